@@ -1,0 +1,55 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/boundedstring.h"
+
+// Reads the program's own line information: for a code address, the routine,
+// source file and line. Pure functions over bytes already in memory: no OS
+// calls, no heap, no exceptions, small stack; safe to call from a signal
+// handler running on an alternate stack.
+
+struct ByteSpan {
+    const uint8_t* data;
+    size_t size;
+};
+
+// The sections a container gives the DWARF reader; empty spans where absent.
+struct DebugImage {
+    ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges, aranges;
+    ByteSpan debuglink;  // contents of .gnu_debuglink, if any
+    uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
+};
+
+// False: not a 64-bit little-endian ELF we can read.
+bool ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
+// False: not a PE32+ image we can read. Long section names ("/NNN") are looked
+// up in the COFF string table.
+bool PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
+
+// .debug_line present and non-empty.
+bool HasLineInfo(const DebugImage& d);
+
+// The CRC-32 used by .gnu_debuglink (reflected, polynomial 0xEDB88320,
+// initial and final xor 0xFFFFFFFF).
+uint32_t DebugLinkCrc(const uint8_t* data, size_t size);
+// Continues a CRC over more bytes: DebugLinkCrcUpdate(DebugLinkCrc(a), b) is
+// the CRC of a followed by b. Lets a caller checksum a file piece by piece.
+uint32_t DebugLinkCrcUpdate(uint32_t crc, const uint8_t* data, size_t size);
+// .gnu_debuglink: zero-ended file name, padding to 4, then the 4-byte
+// little-endian CRC. False when absent or malformed.
+bool DebugLinkTarget(const DebugImage& d, const char*& name, size_t& namelen, uint32_t& crc);
+
+struct LineAnswer {
+    BoundedString routine;  // unqualified name of the outermost routine
+    BoundedString source;   // file of the line, as recorded by the compiler
+    int32_t line;           // 0 when unknown
+};
+
+// Resolves a link-time address (already minus the load bias). The address is
+// a return address: the answer describes the instruction just before it.
+// Returns false when the line information is unusable as a whole (no
+// .debug_line at all), true otherwise even if nothing was found (then routine
+// and source are empty and line is 0). Both texts are cut at 254 bytes and
+// followed by a zero byte.
+bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out);

@@ -1,0 +1,3 @@
+#include "runtime/inoutres.h"
+
+uint16_t InOutRes = 0;

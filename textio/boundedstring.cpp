@@ -1,0 +1,31 @@
+#include "textio/boundedstring.h"
+
+void Append(BoundedString& b, const char* s, int n)
+{
+    int room = BoundedMax - b.len;
+    if (n > room)
+        n = room;
+    for (int i = 0; i < n; i++)
+        b.text[b.len + i] = s[i];
+    b.len = static_cast<uint8_t>(b.len + n);
+}
+
+void Append(BoundedString& b, const char* s)
+{
+    int n = 0;
+    while (s[n] != 0 && n < BoundedMax)
+        n++;
+    Append(b, s, n);
+}
+
+void AppendUnsigned(BoundedString& b, uint64_t value)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[sizeof digits - 1 - n] = static_cast<char>('0' + value % 10);
+        value /= 10;
+        n++;
+    } while (value != 0);
+    Append(b, digits + sizeof digits - n, n);
+}
