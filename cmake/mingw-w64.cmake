@@ -1,0 +1,37 @@
+# Cross-compiles for 64-bit Windows with the mingw-w64 tool chain (the win32
+# thread model). Test programs run under Wine when it is present.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TOVRAX_MINGW_PREFIX x86_64-w64-mingw32)
+find_program(CMAKE_C_COMPILER NAMES ${TOVRAX_MINGW_PREFIX}-gcc-win32 ${TOVRAX_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${TOVRAX_MINGW_PREFIX}-g++-win32 ${TOVRAX_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${TOVRAX_MINGW_PREFIX}-windres)
+find_program(CMAKE_AR NAMES ${TOVRAX_MINGW_PREFIX}-gcc-ar-win32 ${TOVRAX_MINGW_PREFIX}-ar)
+find_program(CMAKE_RANLIB NAMES ${TOVRAX_MINGW_PREFIX}-gcc-ranlib-win32 ${TOVRAX_MINGW_PREFIX}-ranlib)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TOVRAX_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every program is a console program that needs no DLL beyond the system's
+# own: the C++ and compiler run-times are linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -mconsole")
+
+# The run-time's frame walk needs the classic frame layout: the frame pointer
+# at the saved frame-pointer slot, the return address above it. The compiler
+# moves the frame pointer into the frame only when it emits the table-based
+# unwind information, which the program's flags (-fno-asynchronous-unwind-tables
+# together with -fno-exceptions) turn off.
+
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(TOVRAX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+    if(NOT TOVRAX_WINE)
+        find_program(TOVRAX_WINE NAMES wine64)
+    endif()
+    if(TOVRAX_WINE)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${TOVRAX_WINE})
+    endif()
+endif()

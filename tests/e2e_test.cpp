@@ -1,0 +1,262 @@
+// The built program run as a user runs it: in a fresh directory, with real
+// files, checking "tovrax.out", the exit status and the report byte by byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+bool UnderRunner()
+{
+    const char* r = std::getenv("TOVRAX_RUNNER");
+    return r != nullptr && *r != 0;
+}
+
+struct Run : ::testing::Test {
+    TempDir dir;
+    std::string In() const { return dir.File("tovrax.in"); }
+    std::string Out() const { return dir.File("tovrax.out"); }
+    RunResult Start(RunOptions o = {})
+    {
+        o.dir = dir.path;
+        return RunProgram(o);
+    }
+};
+
+// ---- Success ----
+
+struct SolveCase {
+    const char* name;
+    std::string input;
+    std::string output;
+};
+
+const SolveCase kSolved[] = {
+    {"empty file", "", "0"},
+    {"ordinary", "1 2 3 4", "2"},
+    {"negated inputs", "-1 -2 -3 -4", "2"},
+    {"all equal", "1 1 1 1", "0"},
+    {"tie goes to the lower position", "3 1 4 1", "0"},
+    {"three-way tie after a negative", "1 1 1 10", "1"},
+    {"product wraps to zero", "4611686018427387904 2 2 0", "1"},
+    {"over two lines", "5\n7 8 9", "2"},
+    {"every separator kind", std::string("\t5\r\n\v7\f8\0009 ", 11), "2"},
+    {"text after the fourth value", "1 2 3 4 junk", "2"},
+    {"ctrl-z ends the values", "12\x1A 34 56 78", "0"},
+    {"missing values read as 0", "0 5", "0"},
+    {"hexadecimal and binary", "$1 %10 &3 0x4", "2"},
+    {"extremes wrap", "9223372036854775807 -9223372036854775808 1 -1", "0"},
+};
+
+TEST_F(Run, SolvesAndWritesOneDigit)
+{
+    for (const SolveCase& c : kSolved) {
+        WriteFile(In(), c.input);
+        std::filesystem::remove(Out());
+        RunResult r = Start();
+        ASSERT_TRUE(r.exited) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, "") << c.name << ": nothing on standard output";
+        EXPECT_EQ(ReadFile(Out()), c.output) << c.name;
+        EXPECT_EQ(ReadFile(In()), c.input) << c.name << ": the input is left as it was";
+    }
+}
+
+TEST_F(Run, ArgumentsAreIgnored)
+{
+    WriteFile(In(), "1 2 3 4");
+    RunOptions o;
+    o.args = {"--help", "tovrax.in", "x"};
+    RunResult r = Start(o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(Out()), "2");
+}
+
+TEST_F(Run, ReplacesAnEarlierOutput)
+{
+    WriteFile(In(), "1 1 1 10");
+    WriteFile(Out(), "old and longer");
+    EXPECT_EQ(Start().status, 0);
+    EXPECT_EQ(ReadFile(Out()), "1");
+}
+
+// ---- Failures ----
+
+// Checks the report line by line: header, the check's address, one line for
+// the start-up routine, an empty line; every line ends with CR LF.
+void ExpectReport(const RunResult& r, int code)
+{
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, code);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "  $" + m[1].str());
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("  \\$[0-9A-F]{16}"))) << lines[2];
+    EXPECT_NE(lines[2], lines[1]);
+    EXPECT_EQ(lines[3], "");
+}
+
+enum class OutState { Absent, Untouched, Empty };
+
+struct FailCase {
+    const char* name;
+    std::string input;  // content of tovrax.in; ignored when inputDir or noInput
+    int code;
+    OutState out;
+};
+
+const FailCase kFailed[] = {
+    {"bad fourth token", "1 2 3 4x", 106, OutState::Empty},
+    {"word first", "abc 1 2 3", 106, OutState::Empty},
+    {"byte-order mark", "\xEF\xBB\xBF" "1 2 3 4", 106, OutState::Empty},
+    {"decimal out of range", "9223372036854775808", 106, OutState::Empty},
+    {"comma inside a token", "1,2 3 4 5", 106, OutState::Empty},
+    {"prefix without digits", "1 2 0x", 106, OutState::Empty},
+};
+
+TEST_F(Run, BadTokenLeavesAnEmptyOutput)
+{
+    for (const FailCase& c : kFailed) {
+        SCOPED_TRACE(c.name);
+        WriteFile(In(), c.input);
+        WriteFile(Out(), "old");
+        RunResult r = Start();
+        ExpectReport(r, c.code);
+        bool exists = false;
+        EXPECT_EQ(ReadFile(Out(), &exists), "");
+        EXPECT_TRUE(exists);
+    }
+}
+
+TEST_F(Run, MissingInputLeavesTheOutputUntouched)
+{
+    ExpectReport(Start(), 2);
+    EXPECT_FALSE(PathExists(Out())) << "not created";
+    WriteFile(Out(), "7");
+    ExpectReport(Start(), 2);
+    EXPECT_EQ(ReadFile(Out()), "7") << "an old copy survives";
+}
+
+TEST_F(Run, InputThatIsADirectoryFailsWith5)
+{
+    std::filesystem::create_directory(In());
+    WriteFile(Out(), "7");
+    ExpectReport(Start(), 5);
+    EXPECT_EQ(ReadFile(Out()), "7");
+}
+
+TEST_F(Run, OutputThatIsADirectoryFailsWith5)
+{
+    WriteFile(In(), "1 2 3 4");
+    std::filesystem::create_directory(Out());
+    ExpectReport(Start(), 5);
+    EXPECT_TRUE(std::filesystem::is_directory(Out()));
+    EXPECT_TRUE(std::filesystem::is_empty(Out()));
+}
+
+// The digit reaches the file only at Close; a failing write there is 101.
+TEST_F(Run, WriteFailureAtCloseIs101)
+{
+    if (UnderRunner())
+        GTEST_SKIP() << "needs a POSIX device file";
+    WriteFile(In(), "1 2 3 4");
+    std::filesystem::create_symlink("/dev/full", Out());
+    ExpectReport(Start(), 101);
+    EXPECT_TRUE(std::filesystem::is_symlink(Out()));
+}
+
+// Reading this file fails in the OS; the output was created and stays empty.
+TEST_F(Run, ReadFailureGivesTheMappedCode)
+{
+    if (UnderRunner())
+        GTEST_SKIP() << "needs a POSIX file whose reads fail";
+    std::filesystem::create_symlink("/proc/self/mem", In());
+    ExpectReport(Start(), 161);
+    EXPECT_EQ(ReadFile(Out()), "");
+}
+
+// ---- Standard handles ----
+
+TEST_F(Run, UnwritableStandardOutputKeepsTheExitStatus)
+{
+    if (UnderRunner())
+        GTEST_SKIP() << "standard handles are set up by the runner";
+    for (StdoutMode mode : {StdoutMode::Closed, StdoutMode::DevFull, StdoutMode::BrokenPipe}) {
+        RunOptions o;
+        o.out = mode;
+        WriteFile(In(), "1 2 3 4x");
+        EXPECT_EQ(Start(o).status, 106);
+        EXPECT_EQ(ReadFile(Out()), "");
+        EXPECT_EQ(ReadFile(In()), "1 2 3 4x");
+        WriteFile(In(), "1 2 3 4");
+        EXPECT_EQ(Start(o).status, 0);
+        EXPECT_EQ(ReadFile(Out()), "2");
+    }
+}
+
+// With descriptors 0 and 1 closed, the named files get those numbers; they
+// must not be taken for standard handles, and no report bytes reach them.
+TEST_F(Run, NamedFilesOnFreedStandardNumbers)
+{
+    if (UnderRunner())
+        GTEST_SKIP() << "standard handles are set up by the runner";
+    RunOptions closed;
+    closed.out = StdoutMode::Closed;
+    closed.closeStdin = true;
+    WriteFile(In(), "1 1 1 10");
+    EXPECT_EQ(Start(closed).status, 0);
+    EXPECT_EQ(ReadFile(Out()), "1");
+
+    WriteFile(In(), "1 2 3 4x");
+    EXPECT_EQ(Start(closed).status, 106);
+    EXPECT_EQ(ReadFile(Out()), "");
+    EXPECT_EQ(ReadFile(In()), "1 2 3 4x");
+
+    std::filesystem::remove(In());
+    EXPECT_EQ(Start(closed).status, 2);
+}
+
+// ---- Any bytes at all ----
+
+// Every input gives either one digit and status 0, or a report for 106
+// with an empty output; never a crash, a hang or anything else.
+TEST_F(Run, ArbitraryBytesGiveAnAnswerOrAReport)
+{
+    std::mt19937 rng(20261222);
+    const std::vector<std::string> pieces = {
+        "0", "1", "-", "+", "$", "%", "&", "x", "0x", "F", "9223372036854775807", "9223372036854775808",
+        " ", "\n", "\r\n", "\t", std::string(1, '\0'), "\x1A", "\xFF", "z", std::string(260, '7'), std::string(300, ' '),
+    };
+    for (int i = 0; i < 60; i++) {
+        std::string input;
+        int n = static_cast<int>(rng() % 12);
+        for (int j = 0; j < n; j++)
+            input += rng() % 4 == 0 ? std::string(1, static_cast<char>(rng() % 256)) : pieces[rng() % pieces.size()];
+        WriteFile(In(), input);
+        RunResult r = Start();
+        ASSERT_TRUE(r.exited) << i;
+        std::string out = ReadFile(Out());
+        if (r.status == 0) {
+            EXPECT_EQ(r.out, "");
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_TRUE(out[0] >= '0' && out[0] <= '3');
+        } else {
+            ExpectReport(r, 106);
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+}  // namespace

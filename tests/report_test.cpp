@@ -1,0 +1,311 @@
+// Run-time errors, the report and the guarded frame walk, each in a child
+// process so that the exit sequence really ends it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+#include "runtime/inoutres.h"
+#include "runtime/runerror.h"
+#include "tests/support/process.h"
+#include "textio/os.h"
+#include "textio/textio.h"
+
+namespace {
+
+std::string Plain(uintptr_t address)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "  $%016llX", static_cast<unsigned long long>(address));
+    return buf;
+}
+
+std::string Header(int code, uintptr_t address)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Runtime error %d at $%016llX", code, static_cast<unsigned long long>(address));
+    return buf;
+}
+
+std::vector<std::string> Lines(const RunResult& r)
+{
+    std::vector<std::string> lines;
+    EXPECT_TRUE(SplitCrLf(r.out, lines)) << "every line ends with CR LF: " << r.out;
+    return lines;
+}
+
+void OnFault(uint16_t code, void* address, void* frame)
+{
+    HandleErrorAddrFrame(code, address, frame);
+}
+
+// What the process entry and the core module do before the main program.
+void StartRunTime()
+{
+    do_installfaulthandler(OnFault);
+    SysInitStdIO();
+    InOutRes = 0;
+}
+
+// A frame as the walk reads it: the caller's frame, then the return address.
+struct Frame {
+    Frame* next;
+    uintptr_t ret;
+};
+
+// Two pages: forged frames in the first, the second unreadable.
+struct ForgedStack {
+    uint8_t* base;
+    ForgedStack()
+    {
+        base = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base + 4096, 4096, PROT_NONE);
+    }
+    ~ForgedStack() { munmap(base, 8192); }
+    Frame* At(size_t offset) { return reinterpret_cast<Frame*>(base + offset); }
+    uintptr_t Unmapped() { return reinterpret_cast<uintptr_t>(base + 4096); }
+};
+
+struct WalkCase {
+    const char* name;
+    std::vector<std::string> frameLines;  // as plain addresses
+};
+
+TEST(Report, WalkEndsQuietlyAtAnUnreadableFrame)
+{
+    ForgedStack s;
+    Frame* a = s.At(0);
+    Frame* b = s.At(64);
+    *a = {b, 0xA1};
+    *b = {reinterpret_cast<Frame*>(s.Unmapped()), 0xB2};
+    RunResult r = RunInChild([&] {
+        StartRunTime();
+        HandleErrorAddrFrame(216, reinterpret_cast<void*>(0x1234), a);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 216);
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(216, 0x1234), Plain(0x1234), Plain(0xA1), Plain(0xB2), ""}));
+}
+
+TEST(Report, WalkStopsAtAFrameThatDoesNotIncrease)
+{
+    ForgedStack s;
+    Frame* a = s.At(128);
+    Frame* lower = s.At(64);
+    Frame* self = s.At(256);
+    *a = {lower, 0xA1};
+    *lower = {s.At(512), 0xC3};
+    *self = {self, 0xD4};
+    struct Case {
+        Frame* start;
+        std::vector<uintptr_t> printed;
+    } cases[] = {{a, {0xA1}}, {self, {0xD4}}};
+    for (const Case& c : cases) {
+        RunResult r = RunInChild([&] {
+            StartRunTime();
+            HandleErrorAddrFrame(5, reinterpret_cast<void*>(0x10), c.start);
+        });
+        std::vector<std::string> expected{Header(5, 0x10), Plain(0x10)};
+        for (uintptr_t p : c.printed)
+            expected.push_back(Plain(p));
+        expected.push_back("");
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(Lines(r), expected);
+    }
+}
+
+TEST(Report, WalkStopsAtANullReturnAddressOrCallerFrame)
+{
+    ForgedStack s;
+    Frame* a = s.At(0);
+    Frame* b = s.At(64);
+    Frame* c = s.At(128);
+    *a = {b, 0xA1};
+    *b = {c, 0};  // nothing printed for b
+    *c = {nullptr, 0xC3};
+    struct Case {
+        Frame* start;
+        std::vector<uintptr_t> printed;
+    } cases[] = {{a, {0xA1}}, {c, {0xC3}}};
+    for (const Case& k : cases) {
+        RunResult r = RunInChild([&] {
+            StartRunTime();
+            HandleErrorAddrFrame(2, reinterpret_cast<void*>(0x20), k.start);
+        });
+        std::vector<std::string> expected{Header(2, 0x20), Plain(0x20)};
+        for (uintptr_t p : k.printed)
+            expected.push_back(Plain(p));
+        expected.push_back("");
+        EXPECT_EQ(Lines(r), expected);
+    }
+}
+
+// 9 lines at most on a device, 257 on a file.
+TEST(Report, WalkDepthLimits)
+{
+    ForgedStack s;
+    const size_t count = 300;
+    std::vector<Frame> chain(count + 1);
+    for (size_t i = 0; i < count; i++)
+        chain[i] = {&chain[i + 1], 0x1000 + i};
+    chain[count] = {nullptr, 0};
+
+    RunResult r = RunInChild([&] {
+        StartRunTime();
+        HandleErrorAddrFrame(3, reinterpret_cast<void*>(0x30), chain.data());
+    });
+    std::vector<std::string> lines = Lines(r);
+    ASSERT_EQ(lines.size(), 2u + 9u + 1u);
+    EXPECT_EQ(lines[10], Plain(0x1008));
+
+    TempDir dir;
+    TextRec file;
+    Assign(file, dir.File("walk").c_str());
+    InOutRes = 0;
+    Rewrite(file);
+    ASSERT_EQ(InOutRes, 0);
+    Dump_Stack(file, chain.data());
+    Close(file);
+    std::vector<std::string> fileLines;
+    ASSERT_TRUE(SplitCrLf(ReadFile(dir.File("walk")), fileLines));
+    EXPECT_EQ(fileLines.size(), 257u);
+    EXPECT_EQ(fileLines.back(), Plain(0x1000 + 256));
+}
+
+[[gnu::noinline]] void CheckThatFails()
+{
+    InOutRes = 106;
+    IOCheck();
+    InOutRes = 0;
+}
+
+// The error is reported just after the check, inside its caller.
+TEST(Report, IOCheckReportsItsReturnAddress)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime();
+        IOCheck();  // nothing pending: returns
+        CheckThatFails();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 106);
+    std::vector<std::string> lines = Lines(r);
+    ASSERT_GE(lines.size(), 4u);
+    uintptr_t at = std::stoull(lines[0].substr(lines[0].find('$') + 1), nullptr, 16);
+    uintptr_t fn = reinterpret_cast<uintptr_t>(&CheckThatFails);
+    EXPECT_GT(at, fn);
+    EXPECT_LT(at, fn + 64);
+    EXPECT_EQ(lines[0], Header(106, at));
+    EXPECT_EQ(lines[1], Plain(at));
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_LE(lines.size(), 2u + 9u + 1u);
+}
+
+// A report that cannot be written is lost; the exit status is kept.
+TEST(Report, UnwritableStandardOutputKeepsTheStatus)
+{
+    for (StdoutMode mode : {StdoutMode::DevFull, StdoutMode::Closed, StdoutMode::BrokenPipe}) {
+        RunResult r = RunInChild([] {
+            StartRunTime();
+            HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x40), nullptr);
+        }, mode);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 106);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+BoundedString RaisingFormatter(void* address)
+{
+    BackTraceStrFunc = SysBackTraceStr;
+    HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr);
+    return SysBackTraceStr(address);
+}
+
+BoundedString RaisingOnFrames(void* address)
+{
+    if (reinterpret_cast<uintptr_t>(address) == 0xF1)
+        HandleErrorAddrFrame(9, address, nullptr);
+    return SysBackTraceStr(address);
+}
+
+// A run-time error while the first address line is formatted starts a
+// second report after the first one's header; during the walk it only
+// ends the walk.
+TEST(Report, NestedErrors)
+{
+    ForgedStack s;
+    Frame* a = s.At(0);
+    *a = {s.At(64), 0xF0};
+    *s.At(64) = {s.At(128), 0xF1};
+    *s.At(128) = {nullptr, 0xF2};
+
+    RunResult first = RunInChild([&] {
+        StartRunTime();
+        BackTraceStrFunc = RaisingFormatter;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), a);
+    });
+    EXPECT_EQ(first.status, 7);
+    EXPECT_EQ(Lines(first), (std::vector<std::string>{Header(106, 0x50), Header(7, 0x77), Plain(0x77), ""}));
+
+    RunResult walk = RunInChild([&] {
+        StartRunTime();
+        BackTraceStrFunc = RaisingOnFrames;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), a);
+    });
+    EXPECT_EQ(walk.status, 106);
+    EXPECT_EQ(Lines(walk), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), ""}));
+}
+
+volatile int Zero = 0;
+volatile int* volatile NullPointer = nullptr;
+
+[[gnu::noinline]] int Recurse(int depth)
+{
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    return depth < (1 << 30) ? Recurse(depth + 1) + pad[0] : 0;
+}
+
+// Processor faults become run-time errors at the faulting instruction.
+TEST(Faults, BecomeRunTimeErrors)
+{
+    struct Case {
+        const char* name;
+        void (*fault)();
+        int code;
+    } cases[] = {
+        {"access violation", [] { *NullPointer = 1; }, 216},
+        {"integer division by zero", [] { Zero = 10 / Zero; }, 200},
+        {"stack overflow", [] { Recurse(0); }, 202},
+        {"illegal instruction", [] { __builtin_trap(); }, 216},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunInChild([&] {
+            StartRunTime();
+            c.fault();
+        });
+        ASSERT_TRUE(r.exited) << c.name;
+        EXPECT_EQ(r.status, c.code) << c.name;
+        std::vector<std::string> lines = Lines(r);
+        ASSERT_GE(lines.size(), 3u) << c.name;
+        EXPECT_EQ(lines[0].rfind("Runtime error " + std::to_string(c.code) + " at $", 0), 0u) << c.name;
+        EXPECT_EQ(lines.back(), "") << c.name;
+    }
+}
+
+TEST(Report, HexStrIsSixteenUpperCaseDigits)
+{
+    struct Case {
+        uint64_t v;
+        const char* s;
+    } cases[] = {{0, "0000000000000000"}, {0xabcdef, "0000000000ABCDEF"}, {UINT64_MAX, "FFFFFFFFFFFFFFFF"}};
+    for (const Case& c : cases) {
+        BoundedString h = HexStr(c.v);
+        EXPECT_EQ(std::string(h.text, h.len), c.s);
+    }
+}
+
+}  // namespace

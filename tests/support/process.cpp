@@ -1,0 +1,166 @@
+#include "tests/support/process.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef TOVRAX_DEFAULT_PROGRAM
+#define TOVRAX_DEFAULT_PROGRAM ""
+#endif
+
+std::string ProgramPath()
+{
+    const char* p = std::getenv("TOVRAX_PROGRAM");
+    return p != nullptr && *p != 0 ? p : TOVRAX_DEFAULT_PROGRAM;
+}
+
+static void SetUpStdout(StdoutMode mode, int pipeWrite)
+{
+    switch (mode) {
+    case StdoutMode::Pipe:
+    case StdoutMode::BrokenPipe: dup2(pipeWrite, 1); break;
+    case StdoutMode::Closed: close(1); break;
+    case StdoutMode::DevFull: {
+        int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, 1);
+        close(fd);
+        break;
+    }
+    }
+}
+
+static RunResult Collect(pid_t pid, int readEnd, StdoutMode mode)
+{
+    RunResult r;
+    if (mode == StdoutMode::BrokenPipe) {
+        close(readEnd);
+    } else {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(readEnd, buf, sizeof buf)) > 0)
+            r.out.append(buf, static_cast<size_t>(n));
+        close(readEnd);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.exited = WIFEXITED(st);
+    r.status = r.exited ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+RunResult RunProgram(const RunOptions& o)
+{
+    std::vector<std::string> argv;
+    if (const char* runner = std::getenv("TOVRAX_RUNNER"); runner != nullptr && *runner != 0) {
+        std::istringstream words(runner);
+        for (std::string w; words >> w;)
+            argv.push_back(w);
+    }
+    argv.push_back(ProgramPath());
+    argv.insert(argv.end(), o.args.begin(), o.args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    if (o.out == StdoutMode::BrokenPipe)
+        close(fds[0]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(o.dir.c_str()) != 0)
+            _exit(126);
+        SetUpStdout(o.out, fds[1]);
+        close(fds[1]);
+        if (o.out != StdoutMode::BrokenPipe)
+            close(fds[0]);
+        if (o.closeStdin)
+            close(0);
+        alarm(60);  // a hang ends as a signal, never as a stuck test run
+        execv(cargv[0], cargv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (o.out == StdoutMode::BrokenPipe) {
+        RunResult r;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.exited = WIFEXITED(st);
+        r.status = r.exited ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    return Collect(pid, fds[0], o.out);
+}
+
+RunResult RunInChild(const std::function<void()>& fn, StdoutMode mode)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        SetUpStdout(mode, fds[1]);
+        close(fds[1]);
+        alarm(60);
+        fn();
+        _exit(250);  // fn was expected not to return
+    }
+    close(fds[1]);
+    return Collect(pid, fds[0], mode);
+}
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tovrax-test-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path, bool* exists)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (exists != nullptr)
+        *exists = static_cast<bool>(f);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool PathExists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool SplitCrLf(const std::string& text, std::vector<std::string>& lines)
+{
+    lines.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t lf = text.find('\n', start);
+        if (lf == std::string::npos || lf == start || text[lf - 1] != '\r')
+            return false;
+        lines.push_back(text.substr(start, lf - 1 - start));
+        start = lf + 1;
+    }
+    return true;
+}
