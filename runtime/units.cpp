@@ -1,4 +1,5 @@
 #include "runtime/inoutres.h"
+#include "runtime/lineinfounit.h"
 #include "runtime/runerror.h"
 
 // The run-time modules, initialized in this order and finalized in reverse.
@@ -16,8 +17,12 @@ static void CoreInit()
     InOutRes = 0;
 }
 
+// Only the line-information module has a final step: it closes a lookup's
+// source left open.
 static const UnitEntry Units[] = {
     {CoreInit, nullptr},
+    {LineInfoInit, LineInfoFinal},
+    {nullptr, nullptr},  // resources: nothing to set up in this program
 };
 
 static int InitializedUnits = 0;

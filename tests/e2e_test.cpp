@@ -90,9 +90,32 @@ TEST_F(Run, ReplacesAnEarlierOutput)
 
 // ---- Failures ----
 
-// Checks the report line by line: header, the check's address, one line for
-// the start-up routine, an empty line; every line ends with CR LF.
-void ExpectReport(const RunResult& r, int code)
+// The source line of the check marked "// check: MARKER" in the main program.
+int CheckLine(const std::string& marker)
+{
+    std::ifstream src(TOVRAX_SOURCE_DIR "/solver/main.cpp");
+    int n = 0;
+    for (std::string line; std::getline(src, line);) {
+        n++;
+        if (line.find("// check: " + marker) != std::string::npos)
+            return n;
+    }
+    ADD_FAILURE() << "no check marked " << marker;
+    return -1;
+}
+
+std::string NamedLine(const std::string& hex, const std::string& marker)
+{
+    return "  $" + hex + "  main,  line " + std::to_string(CheckLine(marker)) + " of solver/main.cpp";
+}
+
+const char* const kReadChecks[] = {"read A", "read B", "read C", "read D"};
+
+// Checks the report line by line: header, the check's address named by
+// routine, line and file (or plain), one plain line for the start-up
+// routine, an empty line; every line ends with CR LF. An empty marker
+// accepts any of the read checks.
+void ExpectReport(const RunResult& r, int code, const std::string& marker, bool named = true)
 {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, code);
@@ -102,28 +125,36 @@ void ExpectReport(const RunResult& r, int code)
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
         << lines[0];
-    EXPECT_EQ(lines[1], "  $" + m[1].str());
+    std::string hex = m[1].str();
+    if (!named) {
+        EXPECT_EQ(lines[1], "  $" + hex);
+    } else if (!marker.empty()) {
+        EXPECT_EQ(lines[1], NamedLine(hex, marker));
+    } else {
+        bool any = false;
+        for (const char* read : kReadChecks)
+            any = any || lines[1] == NamedLine(hex, read);
+        EXPECT_TRUE(any) << lines[1];
+    }
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("  \\$[0-9A-F]{16}"))) << lines[2];
-    EXPECT_NE(lines[2], lines[1]);
+    EXPECT_NE(lines[2].substr(0, 19), lines[1].substr(0, 19));
     EXPECT_EQ(lines[3], "");
 }
 
-enum class OutState { Absent, Untouched, Empty };
-
 struct FailCase {
     const char* name;
-    std::string input;  // content of tovrax.in; ignored when inputDir or noInput
-    int code;
-    OutState out;
+    std::string input;
+    const char* check;  // the check that fails
 };
 
 const FailCase kFailed[] = {
-    {"bad fourth token", "1 2 3 4x", 106, OutState::Empty},
-    {"word first", "abc 1 2 3", 106, OutState::Empty},
-    {"byte-order mark", "\xEF\xBB\xBF" "1 2 3 4", 106, OutState::Empty},
-    {"decimal out of range", "9223372036854775808", 106, OutState::Empty},
-    {"comma inside a token", "1,2 3 4 5", 106, OutState::Empty},
-    {"prefix without digits", "1 2 0x", 106, OutState::Empty},
+    {"bad fourth token", "1 2 3 4x", "read D"},
+    {"word first", "abc 1 2 3", "read A"},
+    {"byte-order mark", "\xEF\xBB\xBF" "1 2 3 4", "read A"},
+    {"decimal out of range", "9223372036854775808", "read A"},
+    {"comma inside a token", "1,2 3 4 5", "read A"},
+    {"prefix without digits", "1 2 0x", "read C"},
+    {"second token too long", "1 " + std::string(256, '1'), "read B"},
 };
 
 TEST_F(Run, BadTokenLeavesAnEmptyOutput)
@@ -133,7 +164,7 @@ TEST_F(Run, BadTokenLeavesAnEmptyOutput)
         WriteFile(In(), c.input);
         WriteFile(Out(), "old");
         RunResult r = Start();
-        ExpectReport(r, c.code);
+        ExpectReport(r, 106, c.check);
         bool exists = false;
         EXPECT_EQ(ReadFile(Out(), &exists), "");
         EXPECT_TRUE(exists);
@@ -142,10 +173,10 @@ TEST_F(Run, BadTokenLeavesAnEmptyOutput)
 
 TEST_F(Run, MissingInputLeavesTheOutputUntouched)
 {
-    ExpectReport(Start(), 2);
+    ExpectReport(Start(), 2, "reset");
     EXPECT_FALSE(PathExists(Out())) << "not created";
     WriteFile(Out(), "7");
-    ExpectReport(Start(), 2);
+    ExpectReport(Start(), 2, "reset");
     EXPECT_EQ(ReadFile(Out()), "7") << "an old copy survives";
 }
 
@@ -153,7 +184,7 @@ TEST_F(Run, InputThatIsADirectoryFailsWith5)
 {
     std::filesystem::create_directory(In());
     WriteFile(Out(), "7");
-    ExpectReport(Start(), 5);
+    ExpectReport(Start(), 5, "reset");
     EXPECT_EQ(ReadFile(Out()), "7");
 }
 
@@ -161,7 +192,7 @@ TEST_F(Run, OutputThatIsADirectoryFailsWith5)
 {
     WriteFile(In(), "1 2 3 4");
     std::filesystem::create_directory(Out());
-    ExpectReport(Start(), 5);
+    ExpectReport(Start(), 5, "rewrite");
     EXPECT_TRUE(std::filesystem::is_directory(Out()));
     EXPECT_TRUE(std::filesystem::is_empty(Out()));
 }
@@ -173,7 +204,7 @@ TEST_F(Run, WriteFailureAtCloseIs101)
         GTEST_SKIP() << "needs a POSIX device file";
     WriteFile(In(), "1 2 3 4");
     std::filesystem::create_symlink("/dev/full", Out());
-    ExpectReport(Start(), 101);
+    ExpectReport(Start(), 101, "close G");
     EXPECT_TRUE(std::filesystem::is_symlink(Out()));
 }
 
@@ -183,7 +214,7 @@ TEST_F(Run, ReadFailureGivesTheMappedCode)
     if (UnderRunner())
         GTEST_SKIP() << "needs a POSIX file whose reads fail";
     std::filesystem::create_symlink("/proc/self/mem", In());
-    ExpectReport(Start(), 161);
+    ExpectReport(Start(), 161, "read A");
     EXPECT_EQ(ReadFile(Out()), "");
 }
 
@@ -253,7 +284,7 @@ TEST_F(Run, ArbitraryBytesGiveAnAnswerOrAReport)
             ASSERT_EQ(out.size(), 1u);
             EXPECT_TRUE(out[0] >= '0' && out[0] <= '3');
         } else {
-            ExpectReport(r, 106);
+            ExpectReport(r, 106, "");
             EXPECT_EQ(out, "");
         }
     }

@@ -61,7 +61,7 @@ RunResult RunProgram(const RunOptions& o)
         for (std::string w; words >> w;)
             argv.push_back(w);
     }
-    argv.push_back(ProgramPath());
+    argv.push_back(o.program.empty() ? ProgramPath() : o.program);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)

@@ -10,6 +10,7 @@ enum class StdoutMode { Pipe, Closed, DevFull, BrokenPipe };
 
 struct RunOptions {
     std::string dir;                // working directory
+    std::string program;            // empty: ProgramPath()
     std::vector<std::string> args;  // arguments after the program name
     StdoutMode out = StdoutMode::Pipe;
     bool closeStdin = false;

@@ -1,0 +1,73 @@
+#include "lineinfo/bytereader.h"
+#include "lineinfo/sections.h"
+
+namespace {
+
+constexpr uint32_t kSectionNoBits = 8;
+constexpr uint64_t kSectionCompressed = 0x800;
+constexpr size_t kHeaderSize = 64;
+constexpr size_t kSectionHeaderSize = 64;
+
+struct SectionHeader {
+    uint32_t name;
+    uint32_t type;
+    uint64_t flags;
+    uint64_t offset;
+    uint64_t size;
+    uint32_t link;
+};
+
+bool ReadSectionHeader(ByteSpan file, uint64_t at, SectionHeader& s) {
+    ByteReader r = ReaderAt(file, at);
+    s.name = ReadU32(r);
+    s.type = ReadU32(r);
+    s.flags = ReadU64(r);
+    Skip(r, 8);  // address
+    s.offset = ReadU64(r);
+    s.size = ReadU64(r);
+    s.link = ReadU32(r);
+    Skip(r, 20);
+    return !r.bad;
+}
+
+ByteSpan SectionData(ByteSpan file, const SectionHeader& s) {
+    ByteSpan none{nullptr, 0};
+    if (s.type == kSectionNoBits || (s.flags & kSectionCompressed) != 0) return none;
+    if (s.offset > file.size || s.size > file.size - s.offset) return none;
+    return ByteSpan{file.data + s.offset, static_cast<size_t>(s.size)};
+}
+
+}  // namespace
+
+bool ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
+    out = DebugImage{};
+    ByteSpan file{data, size};
+    if (data == nullptr || size < kHeaderSize) return false;
+    if (data[0] != 0x7f || data[1] != 'E' || data[2] != 'L' || data[3] != 'F') return false;
+    if (data[4] != 2 || data[5] != 1) return false;  // 64-bit, little-endian
+    ByteReader r = ReaderAt(file, 24);
+    out.anchor = ReadU64(r);
+    Skip(r, 8);  // program headers
+    uint64_t shoff = ReadU64(r);
+    Skip(r, 10);
+    uint16_t shentsize = ReadU16(r);
+    uint64_t shnum = ReadU16(r);
+    uint32_t shstrndx = ReadU16(r);
+    if (r.bad || shoff == 0 || shentsize < kSectionHeaderSize || shoff > size) return false;
+    SectionHeader first{};
+    if (!ReadSectionHeader(file, shoff, first)) return false;
+    if (shnum == 0) shnum = first.size;       // many sections: count in section 0
+    if (shstrndx == 0xffff) shstrndx = first.link;
+    if (shnum > (size - shoff) / shentsize || shstrndx >= shnum) return false;
+    SectionHeader names{};
+    if (!ReadSectionHeader(file, shoff + uint64_t{shstrndx} * shentsize, names)) return false;
+    ByteSpan strtab = SectionData(file, names);
+    for (uint64_t i = 1; i < shnum; ++i) {
+        SectionHeader s{};
+        if (!ReadSectionHeader(file, shoff + i * shentsize, s)) return false;
+        size_t n = 0;
+        const char* name = StringAt(strtab, s.name, n);
+        if (name != nullptr) PlaceSection(out, name, n, SectionData(file, s));
+    }
+    return true;
+}

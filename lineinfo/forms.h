@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+#include "lineinfo/bytereader.h"
+
+// Shape of the unit a value is read in.
+struct UnitShape {
+    uint16_t version;
+    uint8_t addr_size;    // 4 or 8
+    uint8_t offset_size;  // 4 (32-bit format) or 8 (64-bit format)
+};
+
+// One attribute value as stored: `u` holds the constant, address, offset,
+// reference or index; `bytes`/`len` the inline text (without its zero) or
+// the block.
+struct AttrValue {
+    uint64_t form;
+    uint64_t u;
+    const uint8_t* bytes;
+    uint64_t len;
+};
+
+// Reads a value of the given form. implicit_const is the constant stored in
+// the abbreviation for the implicit-constant form. False for an unknown form
+// or a read past the end: the rest of the unit cannot be decoded.
+bool ReadForm(ByteReader& r, uint64_t form, int64_t implicit_const, const UnitShape& shape,
+              AttrValue& out);
+
+bool IsStringForm(uint64_t form);
+bool IsStrxForm(uint64_t form);
+bool IsAddrxForm(uint64_t form);
+bool IsConstantForm(uint64_t form);
+// Unit-relative references (ref1..ref_udata).
+bool IsUnitRefForm(uint64_t form);

@@ -1,0 +1,94 @@
+#include "lineinfo/bytereader.h"
+#include "lineinfo/sections.h"
+
+namespace {
+
+constexpr uint16_t kMagicPe32Plus = 0x20b;
+constexpr size_t kSectionEntry = 40;
+constexpr size_t kSymbolEntry = 18;
+
+struct CoffHeader {
+    uint16_t sections;
+    uint32_t symbols_at;
+    uint32_t symbols;
+    uint16_t optional_size;
+    uint64_t optional_at;
+};
+
+// Decimal offset after the '/' of a long section name.
+bool LongNameOffset(const char* s, size_t n, uint64_t& offset) {
+    offset = 0;
+    if (n < 2 || s[0] != '/') return false;
+    for (size_t i = 1; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        offset = offset * 10 + static_cast<uint64_t>(s[i] - '0');
+    }
+    return true;
+}
+
+// Section name: up to 8 bytes inline, or "/NNN" into the string table that
+// follows the symbol table.
+const char* SectionName(ByteSpan file, const CoffHeader& c, const uint8_t* raw, size_t& n) {
+    const char* s = reinterpret_cast<const char*>(raw);
+    n = 0;
+    while (n < 8 && s[n] != 0) ++n;
+    uint64_t offset = 0;
+    if (!LongNameOffset(s, n, offset)) return s;
+    uint64_t table = uint64_t{c.symbols_at} + uint64_t{c.symbols} * kSymbolEntry;
+    if (c.symbols_at == 0 || table > file.size) return nullptr;
+    return StringAt(ByteSpan{file.data + table, file.size - static_cast<size_t>(table)}, offset, n);
+}
+
+ByteSpan SectionBytes(ByteSpan file, ByteReader& r) {
+    uint32_t virtual_size = ReadU32(r);
+    Skip(r, 4);  // virtual address
+    uint32_t raw_size = ReadU32(r);
+    uint32_t raw_at = ReadU32(r);
+    Skip(r, 16);
+    uint64_t len = virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
+    if (r.bad || raw_at > file.size || len > file.size - raw_at) return ByteSpan{nullptr, 0};
+    return ByteSpan{file.data + raw_at, static_cast<size_t>(len)};
+}
+
+bool ReadCoff(ByteSpan file, CoffHeader& c) {
+    ByteReader r = ReaderAt(file, 0x3c);
+    uint32_t pe = ReadU32(r);
+    SeekTo(r, pe);
+    if (ReadU32(r) != 0x00004550u) return false;  // "PE\0\0"
+    Skip(r, 2);                                    // machine
+    c.sections = ReadU16(r);
+    Skip(r, 4);
+    c.symbols_at = ReadU32(r);
+    c.symbols = ReadU32(r);
+    c.optional_size = ReadU16(r);
+    Skip(r, 2);
+    c.optional_at = r.pos;
+    return !r.bad;
+}
+
+}  // namespace
+
+bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
+    out = DebugImage{};
+    ByteSpan file{data, size};
+    if (data == nullptr || size < 0x40 || data[0] != 'M' || data[1] != 'Z') return false;
+    CoffHeader c{};
+    if (!ReadCoff(file, c)) return false;
+    ByteReader opt = ReaderAt(file, c.optional_at);
+    if (c.optional_size < 32 || ReadU16(opt) != kMagicPe32Plus) return false;
+    Skip(opt, 22);
+    out.anchor = ReadU64(opt);
+    if (opt.bad) return false;
+    uint64_t table = c.optional_at + c.optional_size;
+    for (uint64_t i = 0; i < c.sections; ++i) {
+        ByteReader r = ReaderAt(file, table + i * kSectionEntry);
+        if (Left(r) < kSectionEntry) return false;
+        const uint8_t* raw = r.data + r.pos;
+        Skip(r, 8);
+        ByteSpan bytes = SectionBytes(file, r);
+        size_t n = 0;
+        const char* name = SectionName(file, c, raw, n);
+        if (name != nullptr) PlaceSection(out, name, n, bytes);
+    }
+    return true;
+}

@@ -1,0 +1,109 @@
+#include "lineinfo/dwarfcodes.h"
+#include "lineinfo/entries.h"
+
+using namespace dw;
+
+static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target) {
+    if (IsDiscardedStart(start, u.shape.addr_size)) return false;
+    return target >= start && target < end;
+}
+
+// Range lists of units before version 5: pairs of addresses relative to a
+// base, a pair (all-ones, address) setting a new base, (0, 0) ending the list.
+static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
+    ByteReader r = ReaderAt(u.image->ranges, offset);
+    uint8_t as = u.shape.addr_size;
+    uint64_t ones = as >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * as)) - 1;
+    uint64_t base = u.base_address;
+    while (!AtEnd(r)) {
+        uint64_t begin = ReadUN(r, as);
+        uint64_t end = ReadUN(r, as);
+        if (r.bad || (begin == 0 && end == 0)) return false;
+        if (begin == ones) {
+            base = end;
+            continue;
+        }
+        // A begin of all-ones minus one is the linker's mark for dropped code.
+        if (begin == ones - 1) continue;
+        if (InRange(u, base + begin, base + end, target)) return true;
+    }
+    return false;
+}
+
+static bool IndexedAddress(const Unit& u, uint64_t index, uint64_t& out) {
+    AttrValue v{kFormAddrx, index, nullptr, 0};
+    return FormAddress(u, v, out);
+}
+
+// One .debug_rnglists entry after its kind byte; sets `hit` when it contains
+// target. False on an unknown kind or bad data.
+static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& base,
+                         bool& base_ok, uint64_t target, bool& hit) {
+    uint8_t as = u.shape.addr_size;
+    uint64_t a = 0, b = 0;
+    switch (kind) {
+    case kRleBaseAddressx:
+        base_ok = IndexedAddress(u, ReadUleb(r), base) && !IsDiscardedStart(base, as);
+        return !r.bad;
+    case kRleBaseAddress:
+        base = ReadUN(r, as);
+        base_ok = !IsDiscardedStart(base, as);
+        return !r.bad;
+    case kRleStartxEndx: {
+        uint64_t i = ReadUleb(r), j = ReadUleb(r);
+        hit = IndexedAddress(u, i, a) && IndexedAddress(u, j, b) && InRange(u, a, b, target);
+        return !r.bad;
+    }
+    case kRleStartxLength: {
+        uint64_t i = ReadUleb(r), len = ReadUleb(r);
+        hit = IndexedAddress(u, i, a) && InRange(u, a, a + len, target);
+        return !r.bad;
+    }
+    case kRleOffsetPair:
+        a = ReadUleb(r);
+        b = ReadUleb(r);
+        hit = base_ok && InRange(u, base + a, base + b, target);
+        return !r.bad;
+    case kRleStartEnd:
+        a = ReadUN(r, as);
+        b = ReadUN(r, as);
+        hit = InRange(u, a, b, target);
+        return !r.bad;
+    case kRleStartLength:
+        a = ReadUN(r, as);
+        b = ReadUleb(r);
+        hit = InRange(u, a, a + b, target);
+        return !r.bad;
+    default:
+        return false;
+    }
+}
+
+static bool RnglistsContain(const Unit& u, uint64_t offset, uint64_t target) {
+    ByteReader r = ReaderAt(u.image->rnglists, offset);
+    uint64_t base = u.base_address;
+    bool base_ok = true;  // a unit base of 0 is a real base for offset pairs
+    while (!AtEnd(r)) {
+        uint8_t kind = ReadU8(r);
+        if (kind == kRleEnd) return false;
+        bool hit = false;
+        if (!RnglistEntry(u, r, kind, base, base_ok, target, hit)) return false;
+        if (hit) return true;
+    }
+    return false;
+}
+
+bool RangesContain(const Unit& u, const AttrValue& list, uint64_t target) {
+    if (u.shape.version < 5) return OldRangesContain(u, list.u, target);
+    uint64_t offset = list.u;
+    if (list.form == kFormRnglistx) {
+        // The index selects an offset, relative to the base, from the table
+        // that starts at the unit's rnglists_base.
+        ByteReader t = ReaderAt(u.image->rnglists, u.rnglists_base);
+        if (list.u > t.size / u.shape.offset_size) return false;
+        Skip(t, list.u * u.shape.offset_size);
+        offset = u.rnglists_base + ReadOffset(t, u.shape.offset_size);
+        if (t.bad) return false;
+    }
+    return RnglistsContain(u, offset, target);
+}

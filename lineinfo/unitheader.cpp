@@ -1,0 +1,87 @@
+#include "lineinfo/dwarfcodes.h"
+#include "lineinfo/units.h"
+
+using namespace dw;
+
+// Reads an initial length field; 0 for the reserved values.
+static uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size) {
+    offset_size = 4;
+    uint64_t len = ReadU32(r);
+    if (len == 0xffffffffu) {
+        offset_size = 8;
+        len = ReadU64(r);
+    } else if (len >= 0xfffffff0u) {
+        r.bad = true;
+    }
+    return len;
+}
+
+static bool ReadVersionFields(ByteReader& h, Unit& u) {
+    u.shape.version = ReadU16(h);
+    if (u.shape.version < 2 || u.shape.version > 5) return false;
+    u.unit_type = kUtCompile;
+    if (u.shape.version == 5) {
+        u.unit_type = ReadU8(h);
+        u.shape.addr_size = ReadU8(h);
+        u.abbrev_offset = ReadOffset(h, u.shape.offset_size);
+        if (u.unit_type == kUtSkeleton || u.unit_type == kUtSplitCompile) Skip(h, 8);
+        if (u.unit_type != kUtCompile && u.unit_type != kUtPartial) return false;
+    } else {
+        u.abbrev_offset = ReadOffset(h, u.shape.offset_size);
+        u.shape.addr_size = ReadU8(h);
+    }
+    return !h.bad && (u.shape.addr_size == 4 || u.shape.addr_size == 8);
+}
+
+bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next) {
+    u = Unit{};
+    u.image = &d;
+    u.offset = offset;
+    next = d.info.size;
+    ByteReader r = ReaderAt(d.info, offset);
+    uint64_t len = ReadInitialLength(r, u.shape.offset_size);
+    if (r.bad || len > Left(r)) return false;
+    size_t start = r.pos;
+    ByteReader h = ReadChild(r, len);
+    u.end = start + len;
+    next = u.end;
+    if (!ReadVersionFields(h, u)) return false;
+    u.first_entry = start + h.pos;
+    return true;
+}
+
+bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u) {
+    uint64_t pos = 0;
+    while (pos < d.info.size) {
+        uint64_t next = 0;
+        bool ok = ReadUnitHeader(d, pos, u, next);
+        if (next <= pos) return false;
+        if (offset >= pos && offset < next) return ok && offset >= u.first_entry;
+        pos = next;
+    }
+    return false;
+}
+
+bool ReadUnitBases(Unit& u) {
+    ByteReader data = MakeReader(u.image->info);
+    SeekTo(data, u.first_entry);
+    uint64_t code = ReadUleb(data);
+    Abbrev a{};
+    if (data.bad || !FindAbbrev(u, code, a)) return false;
+    if (a.tag != kTagCompileUnit && a.tag != kTagPartialUnit) return false;
+    AttrCursor c = StartAttrs(u, a, data);
+    uint64_t name = 0;
+    AttrValue v{};
+    AttrValue low{};
+    while (NextAttr(c, name, v)) {
+        if (name == kAtStrOffsetsBase) u.str_offsets_base = v.u;
+        if (name == kAtAddrBase) u.addr_base = v.u;
+        if (name == kAtRnglistsBase) u.rnglists_base = v.u;
+        if (name == kAtLowPc) low = v;
+    }
+    if (c.failed) return false;
+    // The low_pc may be an index into the address table whose base is given
+    // later in the entry, so it is resolved after the whole entry is read.
+    if (low.form != 0 && !FormAddress(u, low, u.base_address)) u.base_address = 0;
+    return true;
+}

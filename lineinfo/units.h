@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+
+#include "lineinfo/bytereader.h"
+#include "lineinfo/forms.h"
+
+// One unit of .debug_info, with the values of its unit entry that the other
+// entries' values depend on.
+struct Unit {
+    const DebugImage* image;
+    UnitShape shape;
+    uint8_t unit_type;       // version 5 unit type; compile unit for older versions
+    uint64_t offset;         // of the unit header in .debug_info
+    uint64_t end;            // one past the unit's last byte
+    uint64_t first_entry;    // offset of the unit entry
+    uint64_t abbrev_offset;  // of the unit's abbreviation table in .debug_abbrev
+    uint64_t str_offsets_base;
+    uint64_t addr_base;
+    uint64_t rnglists_base;
+    uint64_t base_address;  // low_pc of the unit entry, base of its range lists
+};
+
+// Reads the unit header at offset. next receives the offset of the following
+// unit (the section size when the length is unusable, which ends a scan).
+// False when this unit cannot be used: unknown version, odd sizes, or a unit
+// type other than a full or partial compile unit.
+bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next);
+
+// An abbreviation: the entry's tag, whether children follow, and where its
+// attribute specifications start in .debug_abbrev.
+struct Abbrev {
+    uint64_t tag;
+    bool has_children;
+    uint64_t specs;
+};
+
+bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
+// Indexes the unit's abbreviation table so later FindAbbrev calls for this
+// table are direct. Uses a single static index: not reentrant.
+void IndexAbbrevs(const Unit& u);
+
+// Walks the attributes of one entry: specifications from .debug_abbrev in
+// step with the values in .debug_info.
+struct AttrCursor {
+    ByteReader specs;
+    ByteReader* data;
+    UnitShape shape;
+    bool failed;
+};
+
+AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data);
+// True with the next attribute's name and value; false at the end of the
+// list or on failure (then `failed` is set).
+bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value);
+
+// Text of a string-class value; nullptr when it cannot be resolved.
+const char* FormText(const Unit& u, const AttrValue& v, size_t& len);
+// Address of an address-class value (addr or addrx*); false when unresolvable.
+bool FormAddress(const Unit& u, const AttrValue& v, uint64_t& addr);
+// Offset in .debug_info of the entry a reference value points at.
+bool FormReference(const Unit& u, const AttrValue& v, uint64_t& offset);
+// Finds the unit containing a .debug_info offset (for cross-unit references).
+bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u);
+// Reads the unit entry and fills the unit's bases.
+bool ReadUnitBases(Unit& u);
+
+// The all-ones address (and all-ones minus one) marks code dropped by the
+// linker; so does a start address of 0.
+bool IsDiscardedStart(uint64_t start, uint8_t addr_size);

@@ -1,0 +1,177 @@
+#include "runtime/lineinfounit.h"
+
+#include "lineinfo/lineinfo.h"
+#include "runtime/runerror.h"
+#include "textio/os.h"
+
+const char* LineInfoFile = nullptr;
+void (*LineInfoProbe)(void* address) = nullptr;
+
+// Once set, every later lookup fails at once.
+static bool LineInfoUnusable = false;
+// The lookup's open sources: the executable and, through its debug link, a
+// separate debug file. A completed lookup closes both; one that marks the
+// information unusable or is interrupted leaves them to the finalization or
+// to the end of the process.
+static MappedFile Image;
+static MappedFile DebugFile;
+
+static void CloseSources()
+{
+    do_unmapfile(Image);
+    do_unmapfile(DebugFile);
+}
+
+// The directory of the executable, with its final "/", zero-ended.
+static bool ImageDirectory(char* path, size_t cap, size_t& dirlen)
+{
+    if (LineInfoFile != nullptr) {
+        size_t n = 0;
+        while (LineInfoFile[n] != 0 && n + 1 < cap) {
+            path[n] = LineInfoFile[n];
+            n++;
+        }
+        path[n] = 0;
+    } else if (!do_selfpath(path, cap)) {
+        return false;
+    }
+    dirlen = 0;
+    for (size_t i = 0; path[i] != 0; i++)
+        if (path[i] == '/' || path[i] == '\\')
+            dirlen = i + 1;
+    return true;
+}
+
+static bool ReadImage(const MappedFile& m, DebugImage& d)
+{
+    return ElfDebugImage(m.data, m.size, d) || PeDebugImage(m.data, m.size, d);
+}
+
+// Tries one candidate debug file: its CRC must match the link's.
+static bool TryDebugFile(const char* path, uint32_t crc, DebugImage& d)
+{
+    if (!do_mapfile(path, DebugFile))
+        return false;
+    DebugImage candidate{};
+    if (DebugLinkCrc(DebugFile.data, DebugFile.size) == crc && ReadImage(DebugFile, candidate) &&
+        HasLineInfo(candidate)) {
+        d = candidate;
+        return true;
+    }
+    do_unmapfile(DebugFile);
+    return false;
+}
+
+// A stripped executable names its debug file; it is looked for beside the
+// executable and in a ".debug" folder there.
+static bool FollowDebugLink(const DebugImage& exe, DebugImage& d)
+{
+    const char* name;
+    size_t namelen;
+    uint32_t crc;
+    char path[1024];
+    size_t dirlen;
+    if (!DebugLinkTarget(exe, name, namelen, crc) || !ImageDirectory(path, sizeof path, dirlen))
+        return false;
+    static const char* const folders[] = {"", ".debug/"};
+    for (const char* folder : folders) {
+        size_t n = dirlen;
+        for (size_t i = 0; folder[i] != 0 && n + 1 < sizeof path; i++)
+            path[n++] = folder[i];
+        if (n + namelen + 1 > sizeof path)
+            return false;
+        for (size_t i = 0; i < namelen; i++)
+            path[n++] = name[i];
+        path[n] = 0;
+        if (TryDebugFile(path, crc, d))
+            return true;
+    }
+    return false;
+}
+
+// Opens the sources. False when they cannot be opened now; marks the
+// information unusable when they open but hold no line information.
+static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
+{
+    if (!do_mapfile(LineInfoFile, Image))
+        return false;
+    DebugImage exe{};
+    if (!ReadImage(Image, exe)) {
+        LineInfoUnusable = true;
+        return false;
+    }
+    bias = do_moduleanchor() - exe.anchor;
+    if (HasLineInfo(exe)) {
+        d = exe;
+        return true;
+    }
+    if (FollowDebugLink(exe, d))
+        return true;
+    LineInfoUnusable = true;
+    return false;
+}
+
+bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line)
+{
+    routine.len = 0;
+    source.len = 0;
+    line = 0;
+    if (LineInfoUnusable)
+        return false;
+    DebugImage d{};
+    uint64_t bias = 0;
+    if (!OpenLineInfo(d, bias))
+        return false;
+    if (LineInfoProbe != nullptr)
+        LineInfoProbe(address);
+    LineAnswer answer{};
+    if (!LookupLine(d, reinterpret_cast<uintptr_t>(address) - bias, answer)) {
+        LineInfoUnusable = true;
+        return false;
+    }
+    routine = answer.routine;
+    source = answer.source;
+    line = answer.line;
+    CloseSources();
+    return true;
+}
+
+// While the lookup runs the slot holds the plain formatter, so a report
+// line made meanwhile (by a run-time error inside the lookup) cannot come
+// back here. After a failed lookup the slot stays plain for good.
+BoundedString StabBackTraceStr(void* address)
+{
+    BackTraceFunc saved = BackTraceStrFunc;
+    BackTraceStrFunc = SysBackTraceStr;
+    BoundedString routine, source;
+    int32_t line;
+    bool ok = GetLineInfo(address, routine, source, line);
+    BoundedString text = SysBackTraceStr(address);
+    if (routine.len != 0) {
+        Append(text, "  ");
+        Append(text, routine.text, routine.len);
+    }
+    if (source.len != 0) {
+        if (routine.len != 0)
+            Append(text, ", ");
+        if (line != 0) {
+            Append(text, " line ");
+            AppendUnsigned(text, static_cast<uint32_t>(line));
+        }
+        Append(text, " of ");
+        Append(text, source.text, source.len);
+    }
+    if (ok)
+        BackTraceStrFunc = saved;
+    return text;
+}
+
+void LineInfoInit()
+{
+    BackTraceStrFunc = StabBackTraceStr;
+}
+
+void LineInfoFinal()
+{
+    CloseSources();
+}

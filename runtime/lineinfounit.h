@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "textio/boundedstring.h"
+
+// The line-information module: report lines that name the routine, the
+// line and the source file of an address, from the program's own debug
+// information.
+
+BoundedString StabBackTraceStr(void* address);
+// False when the line information is unusable or cannot be opened; true
+// otherwise, even when nothing was found for the address.
+bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line);
+
+void LineInfoInit();
+void LineInfoFinal();
+
+// Where the line information is read from: null means the running
+// executable. Tests point it elsewhere; the program never sets it.
+extern const char* LineInfoFile;
+// Called inside each lookup once its source is open; null in the program.
+// Tests use it to raise a run-time error in the middle of a lookup.
+extern void (*LineInfoProbe)(void* address);
