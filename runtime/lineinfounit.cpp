@@ -100,7 +100,8 @@ static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
         LineInfoUnusable = true;
         return false;
     }
-    bias = do_moduleanchor() - exe.anchor;
+    // A file named by a test is read as if loaded at its link-time addresses.
+    bias = LineInfoFile != nullptr ? 0 : do_moduleanchor() - exe.anchor;
     if (HasLineInfo(exe)) {
         d = exe;
         return true;
@@ -136,16 +137,8 @@ bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, i
     return true;
 }
 
-// While the lookup runs the slot holds the plain formatter, so a report
-// line made meanwhile (by a run-time error inside the lookup) cannot come
-// back here. After a failed lookup the slot stays plain for good.
-BoundedString StabBackTraceStr(void* address)
+BoundedString FormatLine(void* address, const BoundedString& routine, const BoundedString& source, int32_t line)
 {
-    BackTraceFunc saved = BackTraceStrFunc;
-    BackTraceStrFunc = SysBackTraceStr;
-    BoundedString routine, source;
-    int32_t line;
-    bool ok = GetLineInfo(address, routine, source, line);
     BoundedString text = SysBackTraceStr(address);
     if (routine.len != 0) {
         Append(text, "  ");
@@ -161,6 +154,20 @@ BoundedString StabBackTraceStr(void* address)
         Append(text, " of ");
         Append(text, source.text, source.len);
     }
+    return text;
+}
+
+// While the lookup runs the slot holds the plain formatter, so a report
+// line made meanwhile (by a run-time error inside the lookup) cannot come
+// back here. After a failed lookup the slot stays plain for good.
+BoundedString StabBackTraceStr(void* address)
+{
+    BackTraceFunc saved = BackTraceStrFunc;
+    BackTraceStrFunc = SysBackTraceStr;
+    BoundedString routine, source;
+    int32_t line;
+    bool ok = GetLineInfo(address, routine, source, line);
+    BoundedString text = FormatLine(address, routine, source, line);
     if (ok)
         BackTraceStrFunc = saved;
     return text;

@@ -8,6 +8,9 @@
 // information.
 
 BoundedString StabBackTraceStr(void* address);
+// "  $" and the address, then "  routine", then ", " (after a routine),
+// " line N" (when N is known) and " of source" (when the source is known).
+BoundedString FormatLine(void* address, const BoundedString& routine, const BoundedString& source, int32_t line);
 // False when the line information is unusable or cannot be opened; true
 // otherwise, even when nothing was found for the address.
 bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line);
@@ -16,7 +19,8 @@ void LineInfoInit();
 void LineInfoFinal();
 
 // Where the line information is read from: null means the running
-// executable. Tests point it elsewhere; the program never sets it.
+// executable. Tests point it elsewhere, and such a file is read as if
+// loaded at its link-time addresses; the program never sets it.
 extern const char* LineInfoFile;
 // Called inside each lookup once its source is open; null in the program.
 // Tests use it to raise a run-time error in the middle of a lookup.

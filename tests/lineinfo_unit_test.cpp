@@ -1,0 +1,253 @@
+// Report lines from line information: the formatter's cases, the failure
+// paths of a lookup, and an independent oracle for the lookup itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+#include "runtime/inoutres.h"
+#include "runtime/lineinfounit.h"
+#include "runtime/runerror.h"
+#include "tests/support/process.h"
+#include "textio/os.h"
+
+namespace {
+
+BoundedString Text(const std::string& s)
+{
+    BoundedString b{};
+    b.len = static_cast<uint8_t>(std::min<size_t>(s.size(), 255));
+    s.copy(b.text, b.len);
+    return b;
+}
+
+std::string Str(const BoundedString& b)
+{
+    return std::string(b.text, b.len);
+}
+
+std::string Plain(uintptr_t address)
+{
+    return Str(SysBackTraceStr(reinterpret_cast<void*>(address)));
+}
+
+std::string Header(int code, uintptr_t address)
+{
+    return "Runtime error " + std::to_string(code) + " at $" + Str(HexStr(address));
+}
+
+TEST(FormatLine, Cases)
+{
+    struct Case {
+        const char* name;
+        std::string routine, source;
+        int32_t line;
+        std::string expected;
+    } cases[] = {
+        {"everything known", "main", "solver/main.cpp", 28, "  main,  line 28 of solver/main.cpp"},
+        {"routine without source", "main", "", 28, "  main"},
+        {"source with line 0", "main", "solver/main.cpp", 0, "  main,  of solver/main.cpp"},
+        {"source without routine", "", "a.cpp", 5, " line 5 of a.cpp"},
+        {"source alone", "", "a.cpp", 0, " of a.cpp"},
+        {"outside every routine", "", "", 0, ""},
+        {"long names are cut at 255", std::string(254, 'r'), std::string(254, 's'), 7,
+         ("  " + std::string(254, 'r') + ",  line 7 of " + std::string(254, 's')).substr(0, 255 - 19)},
+    };
+    for (const Case& c : cases) {
+        BoundedString line = FormatLine(reinterpret_cast<void*>(0x4011A0), Text(c.routine), Text(c.source), c.line);
+        EXPECT_EQ(Str(line), "  $00000000004011A0" + c.expected) << c.name;
+    }
+}
+
+void OnFault(uint16_t code, void* address, void* frame)
+{
+    HandleErrorAddrFrame(code, address, frame);
+}
+
+void StartRunTime(const char* lineInfoFile)
+{
+    do_installfaulthandler(OnFault);
+    SysInitStdIO();
+    InOutRes = 0;
+    LineInfoInit();
+    LineInfoFile = lineInfoFile;
+}
+
+std::vector<std::string> Lines(const RunResult& r)
+{
+    std::vector<std::string> lines;
+    EXPECT_TRUE(SplitCrLf(r.out, lines)) << r.out;
+    return lines;
+}
+
+struct Frame {
+    Frame* next;
+    uintptr_t ret;
+};
+
+// Three forged frames returning to 0xF0, 0xF1, 0xF2.
+struct ForgedChain {
+    std::vector<Frame> frames{3};
+    ForgedChain()
+    {
+        frames[0] = {&frames[1], 0xF0};
+        frames[1] = {&frames[2], 0xF1};
+        frames[2] = {nullptr, 0xF2};
+    }
+    Frame* Top() { return frames.data(); }
+};
+
+const std::string kProgram = TOVRAX_DEFAULT_PROGRAM;
+
+TEST(GetLineInfo, SourceThatCannotBeOpenedGivesPlainLinesForGood)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime("/nonexistent/tovrax");
+        BoundedString routine, source;
+        int32_t line;
+        if (GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line) || routine.len || source.len || line)
+            _exit(1);
+        ForgedChain chain;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), chain.Top());
+    });
+    EXPECT_EQ(r.status, 106);
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), Plain(0xF1),
+                                                   Plain(0xF2), ""}));
+}
+
+// Opened but holding no line information: unusable, even once a good file
+// would be at hand.
+TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
+{
+    TempDir dir;
+    std::string stripped = dir.File("stripped");
+    ASSERT_EQ(std::system(("objcopy --strip-debug " + kProgram + " " + stripped).c_str()), 0);
+    RunResult r = RunInChild([&] {
+        StartRunTime(stripped.c_str());
+        BoundedString routine, source;
+        int32_t line;
+        bool first = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
+        LineInfoFile = kProgram.c_str();
+        bool second = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
+        _exit(first || second ? 1 : 0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// A run-time error inside the lookup of the first address line starts a
+// second report, plain, whose number is the exit status.
+TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime(kProgram.c_str());
+        LineInfoProbe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
+        ForgedChain chain;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), chain.Top());
+    });
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Header(7, 0x77), Plain(0x77), ""}));
+}
+
+// During the frame walk the same error only ends the walk.
+TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime(kProgram.c_str());
+        LineInfoProbe = [](void* address) {
+            if (reinterpret_cast<uintptr_t>(address) == 0xF1)
+                HandleErrorAddrFrame(7, address, nullptr);
+        };
+        ForgedChain chain;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), chain.Top());
+    });
+    EXPECT_EQ(r.status, 106);
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), ""}));
+}
+
+// ---- Oracle: every address of the main program against addr2line ----
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    for (size_t n; p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    if (p != nullptr)
+        pclose(p);
+    return out;
+}
+
+struct Location {
+    std::string file;
+    int line = 0;
+};
+
+// addr2line's answer for each address: the innermost location, with a
+// "./" before a relative name and any discriminator removed.
+std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint64_t>& addresses)
+{
+    std::ostringstream cmd;
+    cmd << "addr2line -e " << image;
+    for (uint64_t a : addresses)
+        cmd << " 0x" << std::hex << a;
+    std::istringstream out(Capture(cmd.str()));
+    std::vector<Location> result;
+    for (std::string line; std::getline(out, line);) {
+        if (size_t d = line.find(" (discriminator"); d != std::string::npos)
+            line.resize(d);
+        size_t colon = line.rfind(':');
+        Location loc{line.substr(0, colon), 0};
+        if (loc.file.rfind("./", 0) == 0)
+            loc.file.erase(0, 2);
+        std::string n = line.substr(colon + 1);
+        loc.line = n == "?" ? 0 : std::stoi(n);
+        result.push_back(loc);
+    }
+    return result;
+}
+
+TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
+{
+    std::istringstream nm(Capture("nm -S --defined-only " + kProgram));
+    uint64_t start = 0, size = 0;
+    for (std::string line; std::getline(nm, line);) {
+        std::istringstream f(line);
+        std::string a, s, type, name;
+        f >> a >> s >> type >> name;
+        if (name == "_ZN7program4mainEv") {
+            start = std::stoull(a, nullptr, 16);
+            size = std::stoull(s, nullptr, 16);
+        }
+    }
+    ASSERT_NE(size, 0u) << "main program not found in " << kProgram;
+    std::vector<uint64_t> returns, before;
+    for (uint64_t a = start + 1; a <= start + size; a++) {
+        returns.push_back(a);
+        before.push_back(a - 1);
+    }
+    std::vector<Location> expected = Addr2Line(kProgram, before);
+    ASSERT_EQ(expected.size(), returns.size());
+    LineInfoFile = kProgram.c_str();
+    int compared = 0;
+    for (size_t i = 0; i < returns.size(); i++) {
+        BoundedString routine, source;
+        int32_t line;
+        ASSERT_TRUE(GetLineInfo(reinterpret_cast<void*>(returns[i]), routine, source, line));
+        EXPECT_EQ(Str(routine), "main") << std::hex << returns[i];
+        if (expected[i].line == 0)
+            continue;
+        EXPECT_EQ(Str(source), expected[i].file) << std::hex << returns[i];
+        EXPECT_EQ(line, expected[i].line) << std::hex << returns[i];
+        compared++;
+    }
+    LineInfoFile = nullptr;
+    EXPECT_GT(compared, 100);
+}
+
+}  // namespace
