@@ -218,6 +218,119 @@ TEST_F(Run, ReadFailureGivesTheMappedCode)
     EXPECT_EQ(ReadFile(Out()), "");
 }
 
+// ---- Where the line information comes from ----
+
+// Copies of the program whose line information is moved, stripped or
+// damaged; each runs in a work folder of its own.
+struct Copy : Run {
+    std::string bin, work;
+    void SetUp() override
+    {
+        if (UnderRunner())
+            GTEST_SKIP() << "ELF copies are made with objcopy";
+        bin = dir.File("bin");
+        work = dir.File("work");
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(work);
+    }
+    static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+    static void CopyFile(const std::string& from, const std::string& to)
+    {
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    }
+    // The program with its .debug_line replaced by what `edit` makes of it.
+    void EditedLineTable(void (*edit)(std::string& section))
+    {
+        std::string section = dir.File("line");
+        Shell("objcopy --dump-section .debug_line=" + section + " " + ProgramPath() + " " + dir.File("scratch"));
+        std::string bytes = ReadFile(section);
+        edit(bytes);
+        WriteFile(section, bytes);
+        Shell("objcopy --update-section .debug_line=" + section + " " + ProgramPath() + " " + bin + "/tovrax");
+    }
+    // Missing input, then a bad fourth token: both reports, named or plain.
+    void ExpectReports(bool named)
+    {
+        RunOptions o;
+        o.dir = work;
+        o.program = bin + "/tovrax";
+        ExpectReport(RunProgram(o), 2, "reset", named);
+        WriteFile(work + "/tovrax.in", "1 2 3 4x");
+        ExpectReport(RunProgram(o), 106, "read D", named);
+        EXPECT_EQ(ReadFile(work + "/tovrax.out"), "");
+    }
+};
+
+std::string SplitDir()
+{
+    return std::filesystem::path(ProgramPath()).parent_path().string() + "/split";
+}
+
+TEST_F(Copy, StrippedProgramGivesPlainLines)
+{
+    Shell("objcopy --strip-debug " + ProgramPath() + " " + bin + "/tovrax");
+    ExpectReports(false);
+}
+
+TEST_F(Copy, DebugLinkBesideTheProgramGivesNamedLines)
+{
+    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    CopyFile(SplitDir() + "/tovrax.debug", bin + "/tovrax.debug");
+    ExpectReports(true);
+}
+
+TEST_F(Copy, DebugLinkInADebugFolderGivesNamedLines)
+{
+    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    std::filesystem::create_directory(bin + "/.debug");
+    CopyFile(SplitDir() + "/tovrax.debug", bin + "/.debug/tovrax.debug");
+    ExpectReports(true);
+}
+
+TEST_F(Copy, DebugFileWithAnotherChecksumIsNotUsed)
+{
+    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    std::string debug = ReadFile(SplitDir() + "/tovrax.debug");
+    debug[debug.size() / 2] ^= 1;
+    WriteFile(bin + "/tovrax.debug", debug);
+    ExpectReports(false);
+}
+
+TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
+{
+    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    ExpectReports(false);
+}
+
+TEST_F(Copy, TruncatedLineTableGivesPlainLines)
+{
+    EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
+    ExpectReports(false);
+}
+
+TEST_F(Copy, GarbledLineTableGivesPlainLines)
+{
+    EditedLineTable([](std::string& s) {
+        uint32_t x = 12345;
+        for (char& c : s) {
+            x = x * 1103515245 + 12345;
+            c = static_cast<char>(x >> 24);
+        }
+    });
+    ExpectReports(false);
+}
+
+TEST_F(Run, PositionIndependentProgramNamesTheSameLines)
+{
+    if (UnderRunner())
+        GTEST_SKIP() << "a Linux build variant";
+    RunOptions o;
+    o.program = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
+    ExpectReport(Start(o), 2, "reset");
+    WriteFile(In(), "1 2 3 4x");
+    ExpectReport(Start(o), 106, "read D");
+}
+
 // ---- Standard handles ----
 
 TEST_F(Run, UnwritableStandardOutputKeepsTheExitStatus)
