@@ -4,16 +4,15 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 #include "runtime/inoutres.h"
 #include "runtime/lineinfounit.h"
 #include "runtime/runerror.h"
 #include "tests/support/process.h"
+#include "tests/support/runtime.h"
 #include "textio/os.h"
 
 namespace {
@@ -31,15 +30,7 @@ std::string Str(const BoundedString& b)
     return std::string(b.text, b.len);
 }
 
-std::string Plain(uintptr_t address)
-{
-    return Str(SysBackTraceStr(reinterpret_cast<void*>(address)));
-}
 
-std::string Header(int code, uintptr_t address)
-{
-    return "Runtime error " + std::to_string(code) + " at $" + Str(HexStr(address));
-}
 
 TEST(FormatLine, Cases)
 {
@@ -64,56 +55,34 @@ TEST(FormatLine, Cases)
     }
 }
 
-void OnFault(uint16_t code, void* address, void* frame)
+// The ForgedStack page holds three frames returning to 0xF0, 0xF1, 0xF2.
+Frame* ForgedChain(ForgedStack& s)
 {
-    HandleErrorAddrFrame(code, address, frame);
+    *s.At(0) = {s.At(64), 0xF0};
+    *s.At(64) = {s.At(128), 0xF1};
+    *s.At(128) = {nullptr, 0xF2};
+    return s.At(0);
 }
 
-void StartRunTime(const char* lineInfoFile)
+void StartLineInfo(const char* lineInfoFile)
 {
-    do_installfaulthandler(OnFault);
-    SysInitStdIO();
-    InOutRes = 0;
+    StartRunTime();
     LineInfoInit();
     LineInfoFile = lineInfoFile;
 }
-
-std::vector<std::string> Lines(const RunResult& r)
-{
-    std::vector<std::string> lines;
-    EXPECT_TRUE(SplitCrLf(r.out, lines)) << r.out;
-    return lines;
-}
-
-struct Frame {
-    Frame* next;
-    uintptr_t ret;
-};
-
-// Three forged frames returning to 0xF0, 0xF1, 0xF2.
-struct ForgedChain {
-    std::vector<Frame> frames{3};
-    ForgedChain()
-    {
-        frames[0] = {&frames[1], 0xF0};
-        frames[1] = {&frames[2], 0xF1};
-        frames[2] = {nullptr, 0xF2};
-    }
-    Frame* Top() { return frames.data(); }
-};
 
 const std::string kProgram = TOVRAX_DEFAULT_PROGRAM;
 
 TEST(GetLineInfo, SourceThatCannotBeOpenedGivesPlainLinesForGood)
 {
     RunResult r = RunInChild([] {
-        StartRunTime("/nonexistent/tovrax");
+        StartLineInfo("/nonexistent/tovrax");
         BoundedString routine, source;
         int32_t line;
         if (GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line) || routine.len || source.len || line)
             _exit(1);
-        ForgedChain chain;
-        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), chain.Top());
+        ForgedStack s;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
     EXPECT_EQ(r.status, 106);
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), Plain(0xF1),
@@ -128,7 +97,7 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
     std::string stripped = dir.File("stripped");
     ASSERT_EQ(std::system(("objcopy --strip-debug " + kProgram + " " + stripped).c_str()), 0);
     RunResult r = RunInChild([&] {
-        StartRunTime(stripped.c_str());
+        StartLineInfo(stripped.c_str());
         BoundedString routine, source;
         int32_t line;
         bool first = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
@@ -144,10 +113,10 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
 TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 {
     RunResult r = RunInChild([] {
-        StartRunTime(kProgram.c_str());
+        StartLineInfo(kProgram.c_str());
         LineInfoProbe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
-        ForgedChain chain;
-        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), chain.Top());
+        ForgedStack s;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
     EXPECT_EQ(r.status, 7);
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Header(7, 0x77), Plain(0x77), ""}));
@@ -157,13 +126,13 @@ TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
 {
     RunResult r = RunInChild([] {
-        StartRunTime(kProgram.c_str());
+        StartLineInfo(kProgram.c_str());
         LineInfoProbe = [](void* address) {
             if (reinterpret_cast<uintptr_t>(address) == 0xF1)
                 HandleErrorAddrFrame(7, address, nullptr);
         };
-        ForgedChain chain;
-        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), chain.Top());
+        ForgedStack s;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
     EXPECT_EQ(r.status, 106);
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), ""}));

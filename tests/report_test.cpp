@@ -2,76 +2,17 @@
 // process so that the exit sequence really ends it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 #include "runtime/inoutres.h"
 #include "runtime/runerror.h"
 #include "tests/support/process.h"
+#include "tests/support/runtime.h"
 #include "textio/os.h"
 #include "textio/textio.h"
 
 namespace {
-
-std::string Plain(uintptr_t address)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "  $%016llX", static_cast<unsigned long long>(address));
-    return buf;
-}
-
-std::string Header(int code, uintptr_t address)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "Runtime error %d at $%016llX", code, static_cast<unsigned long long>(address));
-    return buf;
-}
-
-std::vector<std::string> Lines(const RunResult& r)
-{
-    std::vector<std::string> lines;
-    EXPECT_TRUE(SplitCrLf(r.out, lines)) << "every line ends with CR LF: " << r.out;
-    return lines;
-}
-
-void OnFault(uint16_t code, void* address, void* frame)
-{
-    HandleErrorAddrFrame(code, address, frame);
-}
-
-// What the process entry and the core module do before the main program.
-void StartRunTime()
-{
-    do_installfaulthandler(OnFault);
-    SysInitStdIO();
-    InOutRes = 0;
-}
-
-// A frame as the walk reads it: the caller's frame, then the return address.
-struct Frame {
-    Frame* next;
-    uintptr_t ret;
-};
-
-// Two pages: forged frames in the first, the second unreadable.
-struct ForgedStack {
-    uint8_t* base;
-    ForgedStack()
-    {
-        base = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + 4096, 4096, PROT_NONE);
-    }
-    ~ForgedStack() { munmap(base, 8192); }
-    Frame* At(size_t offset) { return reinterpret_cast<Frame*>(base + offset); }
-    uintptr_t Unmapped() { return reinterpret_cast<uintptr_t>(base + 4096); }
-};
-
-struct WalkCase {
-    const char* name;
-    std::vector<std::string> frameLines;  // as plain addresses
-};
 
 TEST(Report, WalkEndsQuietlyAtAnUnreadableFrame)
 {

@@ -157,7 +157,7 @@ static bool IsStackOverflow(const siginfo_t* si, uintptr_t sp)
 static uint16_t FaultCode(int sig, const siginfo_t* si, uintptr_t sp)
 {
     switch (sig) {
-    case SIGFPE: return si->si_code == FPE_INTDIV || si->si_code == FPE_INTOVF ? 200 : 207;
+    case SIGFPE: return si->si_code == FPE_INTDIV ? 200 : 207;
     case SIGSEGV: return IsStackOverflow(si, sp) ? 202 : 216;
     default: return 216;
     }
