@@ -30,6 +30,7 @@ static double RunOnce(const std::string& dir, const std::vector<std::string>& ar
             _exit(126);
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
+        dup2(devnull, 2);
         execv(path.c_str(), cargv.data());
         _exit(127);
     }
