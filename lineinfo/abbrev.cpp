@@ -14,8 +14,8 @@ struct AbbrevIndex {
 
 static AbbrevIndex g_index;
 
-// Steps over one declaration's attribute specifications; false on bad data.
-static bool SkipSpecs(ByteReader& r) {
+// Steps over one declaration's list of (attribute, form) pairs; false on bad data.
+static bool SkipAttrList(ByteReader& r) {
     for (;;) {
         uint64_t name = ReadUleb(r);
         uint64_t form = ReadUleb(r);
@@ -28,7 +28,7 @@ static bool SkipSpecs(ByteReader& r) {
 static bool ReadDecl(ByteReader& r, Abbrev& out) {
     out.tag = ReadUleb(r);
     out.has_children = ReadU8(r) != 0;
-    out.specs = r.pos;
+    out.attrs = r.pos;
     return !r.bad;
 }
 
@@ -38,7 +38,7 @@ static bool ScanAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
         uint64_t c = ReadUleb(r);
         if (c == 0 || !ReadDecl(r, out)) return false;
         if (c == code) return true;
-        if (!SkipSpecs(r)) return false;
+        if (!SkipAttrList(r)) return false;
     }
     return false;
 }
@@ -47,6 +47,8 @@ static bool IndexMatches(const Unit& u) {
     return g_index.section == u.image->abbrev.data && g_index.size == u.image->abbrev.size &&
            g_index.table == u.abbrev_offset;
 }
+
+void ForgetAbbrevIndex() { g_index.section = nullptr; }
 
 void IndexAbbrevs(const Unit& u) {
     if (IndexMatches(u)) return;
@@ -57,7 +59,7 @@ void IndexAbbrevs(const Unit& u) {
         uint64_t c = ReadUleb(r);
         size_t at = r.pos;
         Abbrev a{};
-        if (c == 0 || !ReadDecl(r, a) || !SkipSpecs(r)) break;
+        if (c == 0 || !ReadDecl(r, a) || !SkipAttrList(r)) break;
         if (c < kIndexedCodes && at < 0xffffffffu && g_index.at[c] == 0)
             g_index.at[c] = static_cast<uint32_t>(at + 1);
     }
@@ -78,17 +80,17 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
 }
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data) {
-    AttrCursor c{ReaderAt(u.image->abbrev, a.specs), &data, u.shape, false};
+    AttrCursor c{ReaderAt(u.image->abbrev, a.attrs), &data, u.shape, false};
     return c;
 }
 
 bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value) {
     if (c.failed) return false;
-    name = ReadUleb(c.specs);
-    uint64_t form = ReadUleb(c.specs);
+    name = ReadUleb(c.list);
+    uint64_t form = ReadUleb(c.list);
     int64_t implicit = 0;
-    if (form == dw::kFormImplicitConst) implicit = ReadSleb(c.specs);
-    if (c.specs.bad) {
+    if (form == dw::kFormImplicitConst) implicit = ReadSleb(c.list);
+    if (c.list.bad) {
         c.failed = true;
         return false;
     }

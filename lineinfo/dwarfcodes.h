@@ -18,7 +18,8 @@ inline constexpr uint64_t kAtLowPc = 0x11;
 inline constexpr uint64_t kAtHighPc = 0x12;
 inline constexpr uint64_t kAtCompDir = 0x1b;
 inline constexpr uint64_t kAtAbstractOrigin = 0x31;
-inline constexpr uint64_t kAtSpecification = 0x47;
+// On an out-of-line definition: the entry of its declaration.
+inline constexpr uint64_t kAtDefinitionOf = 0x47;
 inline constexpr uint64_t kAtRanges = 0x55;
 inline constexpr uint64_t kAtStrOffsetsBase = 0x72;
 inline constexpr uint64_t kAtAddrBase = 0x73;

@@ -11,7 +11,7 @@ static void Keep(EntryFacts& e, uint64_t name, const AttrValue& v) {
     case kAtHighPc: e.high_pc = v; break;
     case kAtRanges: e.ranges = v; break;
     case kAtStmtList: e.stmt_list = v; break;
-    case kAtSpecification: e.specification = v; break;
+    case kAtDefinitionOf: e.declaration = v; break;
     case kAtAbstractOrigin: e.origin = v; break;
     default: break;
     }

@@ -44,11 +44,13 @@ bool OldFile(ByteSpan line, const LineHeader& h, uint64_t index, Text& name, Tex
     return OldEntry(d, dir_index, false, dir, unused);
 }
 
-// Version 5: entry `index` (0-based) of the list at `pos` with the given
-// format; yields its path and directory index.
+// Version 5: entry `index` (0-based) of the list at the reader with the
+// given format; yields its path and directory index.
 bool NewEntry(const Unit& strings, ByteReader& r, const LineHeader& h, uint64_t format,
               uint8_t format_count, uint64_t index, Text& path, uint64_t& dir) {
-    for (uint64_t i = 0; i <= index && !r.bad; ++i) {
+    for (uint64_t i = 0; !r.bad; ++i) {
+        size_t start = r.pos;
+        bool wanted = i == index;
         ByteReader f = MakeReader(r.data, r.size);
         SeekTo(f, format);
         for (unsigned k = 0; k < format_count; ++k) {
@@ -56,12 +58,14 @@ bool NewEntry(const Unit& strings, ByteReader& r, const LineHeader& h, uint64_t 
             uint64_t form = ReadUleb(f);
             AttrValue v{};
             if (f.bad || !ReadForm(r, form, 0, h.shape, v)) return false;
-            if (i != index) continue;
-            if (type == kLnctPath) path.s = FormText(strings, v, path.n);
-            if (type == kLnctDirectoryIndex) dir = v.u;
+            if (wanted && type == kLnctPath) path.s = FormText(strings, v, path.n);
+            if (wanted && type == kLnctDirectoryIndex) dir = v.u;
         }
+        if (wanted) return !r.bad && path.s != nullptr;
+        // Entries that take no bytes are all alike: go straight to the wanted one.
+        if (r.pos == start) i = index - 1;
     }
-    return !r.bad && path.s != nullptr;
+    return false;
 }
 
 bool NewFile(const Unit& strings, const LineHeader& h, uint64_t index, Text& name, Text& dir,

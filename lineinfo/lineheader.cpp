@@ -28,6 +28,7 @@ static void ReadFormat(ByteReader& r, uint64_t& format, uint8_t& format_count, u
 static bool SkipEntries(ByteReader& r, const LineHeader& h, uint64_t format, uint8_t format_count,
                         uint64_t count) {
     for (uint64_t i = 0; i < count && !r.bad; ++i) {
+        size_t start = r.pos;
         ByteReader f = MakeReader(r.data, r.size);
         SeekTo(f, format);
         for (unsigned k = 0; k < format_count; ++k) {
@@ -36,6 +37,7 @@ static bool SkipEntries(ByteReader& r, const LineHeader& h, uint64_t format, uin
             AttrValue v{};
             if (f.bad || !ReadForm(r, form, 0, h.shape, v)) return false;
         }
+        if (r.pos == start) break;  // entries take no bytes: nothing more to step over
     }
     return !r.bad;
 }

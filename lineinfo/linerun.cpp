@@ -9,7 +9,7 @@ struct LineState {
     uint64_t address;
     uint64_t op_index;
     uint64_t file;
-    int64_t line;
+    uint64_t line;  // kept unsigned so damaged advances wrap instead of overflowing
 };
 
 // The search: the previous row of the current sequence, and the answer.
@@ -43,7 +43,7 @@ void EmitRow(const LineHeader& h, const LineState& s, RowSearch& q, bool end_seq
     }
     q.have_prev = !end_sequence;
     q.prev_address = s.address;
-    q.prev = LineRow{s.file, s.line};
+    q.prev = LineRow{s.file, static_cast<int64_t>(s.line)};
 }
 
 void Extended(ByteReader& r, const LineHeader& h, LineState& s, RowSearch& q) {
@@ -66,7 +66,7 @@ void Standard(ByteReader& r, const LineHeader& h, uint8_t op, LineState& s, RowS
     switch (op) {
     case kLnsCopy: EmitRow(h, s, q, false); return;
     case kLnsAdvancePc: AdvanceOps(h, s, ReadUleb(r)); return;
-    case kLnsAdvanceLine: s.line += ReadSleb(r); return;
+    case kLnsAdvanceLine: s.line += static_cast<uint64_t>(ReadSleb(r)); return;
     case kLnsSetFile: s.file = ReadUleb(r); return;
     case kLnsConstAddPc: AdvanceOps(h, s, (255u - h.opcode_base) / h.line_range); return;
     case kLnsFixedAdvancePc:
@@ -88,7 +88,7 @@ void Standard(ByteReader& r, const LineHeader& h, uint8_t op, LineState& s, RowS
 void Special(const LineHeader& h, uint8_t op, LineState& s, RowSearch& q) {
     unsigned adjusted = op - h.opcode_base;
     AdvanceOps(h, s, adjusted / h.line_range);
-    s.line += h.line_base + static_cast<int64_t>(adjusted % h.line_range);
+    s.line += static_cast<uint64_t>(h.line_base + static_cast<int64_t>(adjusted % h.line_range));
     EmitRow(h, s, q, false);
 }
 

@@ -18,7 +18,7 @@ static bool LineFrom(const Unit& strings, uint64_t offset, uint64_t target, Line
 }
 
 // Tries every line program, for code whose unit entry does not tell its ranges.
-static void ScanLinePrograms(const DebugImage& d, uint64_t target, LineAnswer& out) {
+static bool ScanLinePrograms(const DebugImage& d, uint64_t target, LineAnswer& out) {
     Unit strings{};
     strings.image = &d;
     uint64_t pos = 0;
@@ -27,29 +27,56 @@ static void ScanLinePrograms(const DebugImage& d, uint64_t target, LineAnswer& o
         uint64_t next = 0;
         if (ReadLineHeader(d.line, pos, h, next)) {
             strings.shape = h.shape;
-            if (LineFrom(strings, pos, target, out)) return;
+            if (LineFrom(strings, pos, target, out)) return true;
         }
-        if (next <= pos) return;
+        if (next <= pos) return false;
         pos = next;
     }
+    return false;
 }
 
-// Finds the compile unit covering target and answers from it.
-static bool LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out) {
+// Finds the compile unit covering target and answers from it. `undecided`
+// tells whether some unit could not be read well enough to rule it out; only
+// then is a scan of all line programs worth its time.
+static bool LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out,
+                          bool& undecided) {
+    undecided = d.info.size == 0;
     uint64_t pos = 0;
     while (pos < d.info.size) {
         Unit u{};
         uint64_t next = 0;
         EntryFacts e{};
-        if (ReadUnitHeader(d, pos, u, next) && ReadUnitBases(u)) {
-            ByteReader r = MakeReader(d.info.data, static_cast<size_t>(u.end));
-            SeekTo(r, u.first_entry);
-            if (ReadEntry(u, r, e) && EntryContains(u, e, target)) {
-                FindRoutine(u, target, out.routine);
-                if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return true;
-                return false;
-            }
+        bool known = ReadUnitHeader(d, pos, u, next) && ReadUnitBases(u);
+        ByteReader r = MakeReader(d.info.data, static_cast<size_t>(u.end));
+        SeekTo(r, u.first_entry);
+        known = known && ReadEntry(u, r, e);
+        if (known && EntryContains(u, e, target)) {
+            FindRoutine(u, target, out.routine);
+            if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return true;
+            undecided = true;
+            return false;
         }
+        // Type units hold no code; a unit entry with a line program but no
+        // ranges, or one that cannot be read, might cover target.
+        bool types = u.unit_type == dw::kUtType || u.unit_type == dw::kUtSplitType;
+        bool has_code = e.ranges.form != 0 || (e.low_pc.form != 0 && e.high_pc.form != 0);
+        if ((!known && !types) || (known && !has_code && e.stmt_list.form != 0)) undecided = true;
+        if (next <= pos) {
+            undecided = true;
+            return false;
+        }
+        pos = next;
+    }
+    return false;
+}
+
+// True when at least one line program's header can be read.
+static bool AnyLineProgram(const ByteSpan line) {
+    uint64_t pos = 0;
+    while (pos < line.size) {
+        LineHeader h{};
+        uint64_t next = 0;
+        if (ReadLineHeader(line, pos, h, next)) return true;
         if (next <= pos) return false;
         pos = next;
     }
@@ -60,9 +87,12 @@ bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out) {
     ClearText(out.routine);
     ClearText(out.source);
     out.line = 0;
-    if (!HasLineInfo(d)) return false;
+    // A line table none of whose programs can be read is unusable as a whole.
+    if (!HasLineInfo(d) || !AnyLineProgram(d.line)) return false;
     if (address == 0) return true;
+    ForgetAbbrevIndex();
     uint64_t target = address - 1;  // the call instruction before the return address
-    if (!LookupInUnits(d, target, out)) ScanLinePrograms(d, target, out);
+    bool undecided = false;
+    if (!LookupInUnits(d, target, out, undecided) && undecided) ScanLinePrograms(d, target, out);
     return true;
 }

@@ -33,7 +33,7 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
             PutName(out, s, n);
             return true;
         }
-        const AttrValue& ref = e.specification.form != 0 ? e.specification : e.origin;
+        const AttrValue& ref = e.declaration.form != 0 ? e.declaration : e.origin;
         uint64_t offset = 0;
         if (ref.form == 0 || !FormReference(u, ref, offset) || !EntryAt(u, offset, e)) return false;
     }

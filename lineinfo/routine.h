@@ -8,6 +8,6 @@
 // covers it or the unit cannot be decoded.
 bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out);
 
-// Writes the entry's name, following its specification or abstract origin
+// Writes the entry's name, following the reference to its declaration or abstract origin
 // when it has none itself; cut before the first ':' and at 254 bytes.
 bool EntryName(const Unit& u, const EntryFacts& e, BoundedString& out);

@@ -27,22 +27,25 @@ struct Unit {
 bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next);
 
 // An abbreviation: the entry's tag, whether children follow, and where its
-// attribute specifications start in .debug_abbrev.
+// list of (attribute, form) pairs starts in .debug_abbrev.
 struct Abbrev {
     uint64_t tag;
     bool has_children;
-    uint64_t specs;
+    uint64_t attrs;
 };
 
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
 // Indexes the unit's abbreviation table so later FindAbbrev calls for this
 // table are direct. Uses a single static index: not reentrant.
 void IndexAbbrevs(const Unit& u);
+// Drops the index, so a later lookup never trusts one made for other bytes
+// that happened to sit at the same place.
+void ForgetAbbrevIndex();
 
-// Walks the attributes of one entry: specifications from .debug_abbrev in
+// Walks the attributes of one entry: (attribute, form) pairs from .debug_abbrev in
 // step with the values in .debug_info.
 struct AttrCursor {
-    ByteReader specs;
+    ByteReader list;
     ByteReader* data;
     UnitShape shape;
     bool failed;

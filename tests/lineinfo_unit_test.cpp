@@ -157,8 +157,8 @@ struct Location {
     int line = 0;
 };
 
-// addr2line's answer for each address: the innermost location, with a
-// "./" before a relative name and any discriminator removed.
+// addr2line's answer for each address: the innermost location, with the
+// "./" it puts before a relative name and any discriminator removed.
 std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint64_t>& addresses)
 {
     std::ostringstream cmd;
@@ -172,7 +172,7 @@ std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint
             line.resize(d);
         size_t colon = line.rfind(':');
         Location loc{line.substr(0, colon), 0};
-        if (loc.file.rfind("./", 0) == 0)
+        while (loc.file.rfind("./", 0) == 0)
             loc.file.erase(0, 2);
         std::string n = line.substr(colon + 1);
         loc.line = n == "?" ? 0 : std::stoi(n);
