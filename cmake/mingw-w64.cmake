@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with the mingw-w64 tool chain (the win32
-# thread model). Test programs run under Wine when it is present.
+# thread model). cmake/windows.cmake sets up Wine for the tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -26,12 +26,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -mconsole")
 # unwind information, which the program's flags (-fno-asynchronous-unwind-tables
 # together with -fno-exceptions) turn off.
 
-if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-    find_program(TOVRAX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-    if(NOT TOVRAX_WINE)
-        find_program(TOVRAX_WINE NAMES wine64)
-    endif()
-    if(TOVRAX_WINE)
-        set(CMAKE_CROSSCOMPILING_EMULATOR ${TOVRAX_WINE})
-    endif()
-endif()

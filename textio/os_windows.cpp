@@ -140,7 +140,9 @@ void do_callmain(void (*main)())
 }
 
 // Every routine of the program keeps the classic frame: the caller's frame
-// at the frame pointer, the return address just above it.
+// at the frame pointer, the return address just above it. The program is
+// built without table-based unwind information; with it, the compiler would
+// point the frame pointer into the middle of larger frames instead.
 void do_readframe(void* frame, void*& address, void*& next)
 {
     void* const volatile* slots = static_cast<void* const volatile*>(frame);

@@ -1,0 +1,105 @@
+# The Windows x86-64 build.
+#
+# Inside a tree configured with cmake/mingw-w64.cmake it adds the Windows
+# tests (tests/windows): the unit tests that do not touch the OS, built
+# against a GoogleTest compiled from source, and the Windows-only cases. The
+# tests under tests/ run on the build machine and are left out there.
+#
+# In a tree for the build machine it builds that Windows tree from the same
+# source into ${CMAKE_BINARY_DIR}/windows, when the mingw-w64 compiler and
+# Wine are found, and registers tests that run the Windows programs under
+# Wine: the Windows unit tests and the end-to-end cases against tovrax.exe.
+# All Wine runs share one prefix in the build tree and one persistent Wine
+# server, started by a setup test and stopped by a cleanup test.
+
+set(TOVRAX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+
+find_program(TOVRAX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(TOVRAX_WINE NAMES wine64)
+find_program(TOVRAX_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(TOVRAX_WINESERVER NAMES wineserver)
+
+# Registers the setup and cleanup tests of the Wine session (fixture "wine").
+function(tovrax_wine_session prefix)
+    set(script ${PROJECT_SOURCE_DIR}/tests/windows/wine_session.cmake)
+    set(args -DWINE=${TOVRAX_WINE} -DWINESERVER=${TOVRAX_WINESERVER} -DPREFIX=${prefix})
+    add_test(NAME windows.wine_start COMMAND ${CMAKE_COMMAND} ${args} -DACTION=start -P ${script})
+    add_test(NAME windows.wine_stop COMMAND ${CMAKE_COMMAND} ${args} -DACTION=stop -P ${script})
+    set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+    set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+endfunction()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    option(TOVRAX_WINDOWS_TESTS "Build the Windows tests" ON)
+    set(TOVRAX_TESTS OFF)
+    if(TOVRAX_WINDOWS_TESTS)
+        set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+        add_subdirectory(${TOVRAX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        target_compile_options(gtest PUBLIC
+            -include ${PROJECT_SOURCE_DIR}/tests/windows/gtest_notification.h)
+        set(TOVRAX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the tests")
+        enable_testing()
+        if(TOVRAX_WINE AND TOVRAX_WINESERVER AND NOT CMAKE_HOST_WIN32)
+            set(CMAKE_CROSSCOMPILING_EMULATOR
+                env WINEPREFIX=${TOVRAX_WINEPREFIX} WINEDEBUG=-all ${TOVRAX_WINE})
+            tovrax_wine_session(${TOVRAX_WINEPREFIX})
+        endif()
+        add_subdirectory(tests/windows)
+    endif()
+    return()
+endif()
+
+option(TOVRAX_WINDOWS "Also build and test the Windows program when mingw-w64 and Wine are found" ON)
+if(CMAKE_CROSSCOMPILING OR NOT TOVRAX_WINDOWS)
+    return()
+endif()
+find_program(TOVRAX_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
+if(NOT TOVRAX_MINGW_CXX OR NOT TOVRAX_WINE OR NOT TOVRAX_WINESERVER)
+    message(STATUS "Windows build: off (needs x86_64-w64-mingw32-g++, wine64 and wineserver)")
+    return()
+endif()
+message(STATUS "Windows build: ${CMAKE_BINARY_DIR}/windows, tests under ${TOVRAX_WINE}")
+
+include(ExternalProject)
+set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+set(windows_prefix ${windows_dir}/wineprefix)
+ExternalProject_Add(tovrax_windows
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${windows_dir}
+    PREFIX ${CMAKE_BINARY_DIR}/windows-stamp
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+        -DTOVRAX_WINDOWS_TESTS=${TOVRAX_TESTS}
+        -DTOVRAX_BENCH=OFF
+        -DTOVRAX_WINEPREFIX=${windows_prefix}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+
+if(NOT TOVRAX_TESTS)
+    return()
+endif()
+enable_testing()
+tovrax_wine_session(${windows_prefix})
+set(wine_env WINEPREFIX=${windows_prefix} WINEDEBUG=-all)
+
+add_test(NAME windows.unit
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_windows_test.exe)
+set_tests_properties(windows.unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# The end-to-end cases are the build machine's test program, which runs
+# tovrax.exe under Wine. It is defined under tests/, after this file.
+function(tovrax_windows_e2e)
+    if(NOT TARGET tovrax_e2e_test)
+        return()
+    endif()
+    add_test(NAME windows.e2e
+        COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
+                TOVRAX_PROGRAM=${windows_dir}/tovrax.exe TOVRAX_RUNNER=${TOVRAX_WINE}
+                $<TARGET_FILE:tovrax_e2e_test>)
+    set_tests_properties(windows.e2e PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_windows_e2e)

@@ -1,0 +1,132 @@
+// A stand-in for the program that raises one fault or error, chosen by the
+// first argument, under the real run-time and OS layer. The Windows tests
+// run it as a child process and check its report and exit status.
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/inoutres.h"
+#include "runtime/runerror.h"
+#include "textio/os.h"
+#include "textio/textio.h"
+
+namespace {
+
+const char* Case = "";
+volatile int Zero = 0;
+volatile int64_t Sink;
+int* volatile Nowhere = nullptr;
+
+void Say(const char* text)
+{
+    BoundedString s;
+    s.len = 0;
+    Append(s, text);
+    WriteString(StdOut, 0, s);
+    WriteLineEnd(StdOut);
+}
+
+[[gnu::noinline]] void WriteNull()
+{
+    *Nowhere = 1;
+}
+
+[[gnu::noinline]] void DivideByZero()
+{
+    Sink = 7 / Zero;
+}
+
+// Each call takes half a kilobyte of stack; Limit is never reached.
+volatile int64_t Limit = INT64_MAX;
+
+volatile int64_t Lowest = INT64_MIN;
+volatile int64_t MinusOne = -1;
+
+// The quotient does not fit: the processor raises the divide fault, which
+// Windows reports as an integer overflow.
+[[gnu::noinline]] void DivideOverflow()
+{
+    Sink = Lowest / MinusOne;
+}
+
+[[gnu::noinline]] int64_t Recurse(int64_t depth)
+{
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    if (depth == Limit)
+        return pad[0];
+    return Recurse(depth + 1) + pad[0];
+}
+
+[[gnu::noinline]] void Fault(void*)
+{
+    WriteNull();
+}
+
+[[gnu::noinline]] void RaiseError(void*)
+{
+    HandleErrorAddrFrame(201, reinterpret_cast<void*>(0x1234), nullptr);
+}
+
+[[gnu::noinline]] void Finish(void*) {}
+
+[[gnu::noinline]] void FailedCheckInner()
+{
+    InOutRes = 2;
+    IOCheck();
+}
+
+[[gnu::noinline]] void FailedCheckOuter()
+{
+    FailedCheckInner();
+    Sink = 0;
+}
+
+[[noreturn]] void ProbeMain()
+{
+    InitializeUnits();
+    if (std::strcmp(Case, "access") == 0) {
+        WriteNull();
+    } else if (std::strcmp(Case, "divide") == 0) {
+        DivideByZero();
+    } else if (std::strcmp(Case, "overflow") == 0) {
+        DivideOverflow();
+    } else if (std::strcmp(Case, "stack") == 0) {
+        Sink = Recurse(0);
+    } else if (std::strcmp(Case, "guard") == 0) {
+        // The guard returns true for a routine that ends, false for one
+        // that faults or raises a run-time error; the process goes on.
+        Say(do_guarded(Finish, nullptr) ? "finish true" : "finish false");
+        Say(do_guarded(Fault, nullptr) ? "fault true" : "fault false");
+        Say(do_inguard() ? "in guard" : "out of guard");
+        Say(do_guarded(RaiseError, nullptr) ? "error true" : "error false");
+        Say(do_guarded(Fault, nullptr) ? "fault true" : "fault false");
+        Say(do_guarded(Finish, nullptr) ? "finish true" : "finish false");
+        ErrorAddr = nullptr;
+        Halt(0);
+    } else if (std::strcmp(Case, "badframe") == 0) {
+        // The walk starts at a frame that cannot be read.
+        HandleErrorAddrFrame(204, reinterpret_cast<void*>(0x5678), reinterpret_cast<void*>(0x10));
+    } else if (std::strcmp(Case, "nested") == 0) {
+        FailedCheckOuter();
+    } else if (std::strcmp(Case, "exit") == 0) {
+        do_exitprocess(70000);
+    } else if (std::strcmp(Case, "negative") == 0) {
+        do_exitprocess(-2);
+    }
+    Halt(99);
+}
+
+void FaultToRunError(uint16_t code, void* address, void* frame)
+{
+    HandleErrorAddrFrame(code, address, frame);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        Case = argv[1];
+    do_installfaulthandler(FaultToRunError);
+    do_callmain(ProbeMain);
+}

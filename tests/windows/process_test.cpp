@@ -1,0 +1,185 @@
+// tovrax.exe and the probe run as child processes: what only Windows shows
+// (sharing, 32-bit exit codes, the report through a pipe) and the report of
+// processor faults.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/windows/support.h"
+
+namespace {
+
+const std::string Hex = "\\$([0-9A-F]{16})";
+
+// Header, the error's address again, then `walked` lines of the frame walk
+// and the empty line. An address line may name its routine and source line.
+void ExpectReportShape(const std::string& out, uint32_t code, int walked)
+{
+    const std::string rest = "[^\r\n]*\r\n";
+    std::string pattern = "Runtime error " + std::to_string(code) + " at " + Hex + "\r\n  \\$\\1" + rest;
+    for (int i = 0; i < walked; i++)
+        pattern += "  " + Hex + rest;
+    pattern += "\r\n";
+    EXPECT_TRUE(std::regex_match(out, std::regex(pattern))) << out;
+}
+
+ChildResult Probe(const std::string& which)
+{
+    ScratchDir dir;
+    return RunChild("tovrax_probe.exe", {which}, dir.path);
+}
+
+TEST(Program, SolvesInADirectoryOfItsOwn)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+}
+
+// The report reaches a pipe byte for byte, with CR LF line ends: the failing
+// check in main, then the start-up routine.
+TEST(Program, ReportThroughAPipeHasCrLf)
+{
+    ScratchDir dir;
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 2u);
+    ExpectReportShape(r.out, 2, 1);
+    EXPECT_EQ(r.out.find("\r\r"), std::string::npos);
+    EXPECT_FALSE(Exists(dir.File("tovrax.out")));
+}
+
+TEST(Program, InputThatIsADirectoryFailsWith5)
+{
+    ScratchDir dir;
+    CreateDirectoryA(dir.File("tovrax.in").c_str(), nullptr);
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    EXPECT_EQ(r.status, 5u);
+    ExpectReportShape(r.out, 5, 1);
+}
+
+// Another process holds the input open for writing and shares nothing: the
+// open fails with a sharing violation (32), reported as 5.
+TEST(Program, SharingViolationOnTheInputIs5)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    HANDLE held = CreateFileA(dir.File("tovrax.in").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    CloseHandle(held);
+    EXPECT_EQ(r.status, 5u);
+    ExpectReportShape(r.out, 5, 1);
+    EXPECT_FALSE(Exists(dir.File("tovrax.out")));
+
+    r = RunChild("tovrax.exe", {}, dir.path);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+}
+
+// While the program runs, others may read its files but not write them.
+TEST(Program, OutputHeldWithoutWriteSharingIs5)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    PutFile(dir.File("tovrax.out"), "x");
+    HANDLE held = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    CloseHandle(held);
+    EXPECT_EQ(r.status, 5u);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+}
+
+TEST(Exit, StatusKeepsAll32Bits)
+{
+    ChildResult r = Probe("exit");
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 70000u);
+    EXPECT_EQ(Probe("negative").status, 0xFFFFFFFEu);
+}
+
+TEST(Faults, AccessViolationIs216)
+{
+    ChildResult r = Probe("access");
+    EXPECT_EQ(r.status, 216u);
+    ExpectReportShape(r.out, 216, 1);
+}
+
+TEST(Faults, IntegerDivideByZeroIs200)
+{
+    ChildResult r = Probe("divide");
+    EXPECT_EQ(r.status, 200u);
+    ExpectReportShape(r.out, 200, 1);
+}
+
+bool UnderWine()
+{
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Windows reports a quotient that does not fit as an integer overflow (215);
+// Wine reports it as a division by zero (200), as POSIX systems do.
+TEST(Faults, DivideOverflowIs215)
+{
+    ChildResult r = Probe("overflow");
+    uint32_t expected = UnderWine() ? 200 : 215;
+    EXPECT_EQ(r.status, expected);
+    ExpectReportShape(r.out, expected, 1);
+}
+
+// The report after a stack overflow runs on a stack of its own; the walk
+// stops after 9 lines on a standard handle.
+TEST(Faults, StackOverflowIs202WithAFullReport)
+{
+    ChildResult r = Probe("stack");
+    EXPECT_EQ(r.status, 202u);
+    ExpectReportShape(r.out, 202, 9);
+}
+
+// A fault and a run-time error inside the guard both end the guarded
+// routine early; the guard can be entered again afterwards.
+TEST(Guard, FaultsAndErrorsReturnFalse)
+{
+    ChildResult r = Probe("guard");
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out,
+              "finish true\r\nfault false\r\nout of guard\r\nerror false\r\n"
+              "fault false\r\nfinish true\r\n");
+}
+
+// The walk faults on its first frame: the report ends there, and the exit
+// status is the error's.
+TEST(Guard, UnreadableFrameEndsTheWalk)
+{
+    ChildResult r = Probe("badframe");
+    EXPECT_EQ(r.status, 204u);
+    EXPECT_EQ(r.out, "Runtime error 204 at $0000000000005678\r\n  $0000000000005678\r\n\r\n");
+}
+
+// A failed check two calls below the main program: its caller, the main
+// program and the start-up routine follow the error's address.
+TEST(Frames, WalkFollowsEveryCaller)
+{
+    ChildResult r = Probe("nested");
+    EXPECT_EQ(r.status, 2u);
+    ExpectReportShape(r.out, 2, 3);
+}
+
+}  // namespace
