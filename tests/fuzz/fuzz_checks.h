@@ -1,0 +1,16 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The checks behind the fuzz targets, callable on their own so that the unit
+// tests can replay the seed corpora and every past finding through them.
+
+// The first byte chooses the refill size (1..256), the rest is the content
+// of the input. True when the channel's four values and code agree with a
+// plain restatement of the token rules.
+bool ReadAgreesWithRules(const uint8_t* data, size_t size);
+
+// The bytes as an executable image: both container readers, then line
+// look-ups for a handful of addresses. False when an answer breaks its
+// contract; a read outside the bytes or a fault shows as a crash instead.
+bool LineInfoProbeHolds(const uint8_t* data, size_t size);

@@ -1,0 +1,86 @@
+// Treats arbitrary bytes as an executable image: both container readers run
+// on it, then line look-ups for a handful of addresses. None of it may read
+// outside the bytes, fault or run without end.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "lineinfo/lineinfo.h"
+#include "tests/fuzz/fuzz_checks.h"
+
+namespace {
+
+uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The answer's texts are cut at 254 bytes and followed by a zero byte.
+bool TextHolds(const BoundedString& s)
+{
+    return s.len <= 254 && s.text[s.len] == 0;
+}
+
+bool Probe(const DebugImage& d, const uint8_t* data, size_t size)
+{
+    (void)HasLineInfo(d);
+    const char* name = nullptr;
+    size_t namelen = 0;
+    uint32_t crc = 0;
+    if (DebugLinkTarget(d, name, namelen, crc)) {
+        // The name must lie within the link section.
+        uintptr_t at = reinterpret_cast<uintptr_t>(name);
+        uintptr_t from = reinterpret_cast<uintptr_t>(d.debuglink.data);
+        if (at < from || at - from > d.debuglink.size || namelen > d.debuglink.size - (at - from))
+            return false;
+    }
+
+    // Fixed probes around the anchor (code tends to lie just before the
+    // entry point), and up to four from the tail of the input, so that a
+    // fuzzer that learns the address ranges in the tables can aim at them.
+    uint64_t addresses[12];
+    size_t count = 0;
+    addresses[count++] = 0;
+    addresses[count++] = d.anchor;
+    addresses[count++] = d.anchor + 1;
+    addresses[count++] = d.anchor + 0x10;
+    addresses[count++] = d.anchor - 0x0b;
+    addresses[count++] = d.anchor - 0x1b;
+    addresses[count++] = d.anchor - 0x2b;
+    addresses[count++] = UINT64_MAX;
+    for (size_t k = 0; k < 4 && size >= (k + 1) * 8; k++)
+        addresses[count++] = Load64(data + size - (k + 1) * 8);
+
+    for (size_t k = 0; k < count; k++) {
+        LineAnswer a;
+        std::memset(&a, 0xA5, sizeof a);
+        if (LookupLine(d, addresses[k], a) && (!TextHolds(a.routine) || !TextHolds(a.source) || a.line < 0))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LineInfoProbeHolds(const uint8_t* data, size_t size)
+{
+    DebugImage d;
+    std::memset(&d, 0, sizeof d);
+    if (ElfDebugImage(data, size, d) && !Probe(d, data, size))
+        return false;
+    std::memset(&d, 0, sizeof d);
+    if (PeDebugImage(data, size, d) && !Probe(d, data, size))
+        return false;
+    return true;
+}
+
+#ifndef TOVRAX_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!LineInfoProbeHolds(data, size))
+        __builtin_trap();
+    return 0;
+}
+#endif

@@ -1,0 +1,90 @@
+// Replays the fuzz corpora through the checks behind the fuzz targets. Every
+// seed, and every input a fuzz run has found (each is added to its corpus
+// folder), stays a test case of the ordinary build, and of the sanitized
+// one, where a read outside an image is caught.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_checks.h"
+
+namespace {
+
+// The files of a corpus folder, in name order; none when it is absent.
+std::vector<std::filesystem::path> CorpusFiles(const std::string& name)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(TOVRAX_FUZZ_CORPUS) / name, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Bytes(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool ReadAgrees(const std::string& bytes)
+{
+    return ReadAgreesWithRules(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(FuzzCorpus, ReadSeedsAgreeWithTheRules)
+{
+    std::vector<std::filesystem::path> files = CorpusFiles("read");
+    EXPECT_GE(files.size(), 10u);
+    for (const std::filesystem::path& p : files)
+        EXPECT_TRUE(ReadAgrees(Bytes(p))) << p;
+}
+
+// The same texts with every refill size.
+TEST(FuzzCorpus, ReadSeedsAgreeAtEveryRefillSize)
+{
+    for (const std::filesystem::path& p : CorpusFiles("read")) {
+        std::string bytes = Bytes(p);
+        if (bytes.empty())
+            continue;
+        for (int piece = 1; piece <= 256; piece++) {
+            bytes[0] = static_cast<char>(piece - 1);
+            EXPECT_TRUE(ReadAgrees(bytes)) << p << ", piece " << piece;
+        }
+    }
+}
+
+TEST(FuzzCorpus, LineInfoSeedsHold)
+{
+    std::vector<std::filesystem::path> files = CorpusFiles("lineinfo");
+    EXPECT_GE(files.size(), 5u);
+    for (const std::filesystem::path& p : files) {
+        std::string bytes = Bytes(p);
+        // An exact-size copy, so that a read past the end is a read past
+        // the allocation.
+        std::vector<uint8_t> image(bytes.begin(), bytes.end());
+        EXPECT_TRUE(LineInfoProbeHolds(image.data(), image.size())) << p;
+    }
+}
+
+// Every prefix of each image: the readers meet each table cut short.
+TEST(FuzzCorpus, LineInfoSeedsCutShortHold)
+{
+    for (const std::filesystem::path& p : CorpusFiles("lineinfo")) {
+        std::string bytes = Bytes(p);
+        for (size_t n = 0; n <= bytes.size(); n += 7) {
+            std::vector<uint8_t> image(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_TRUE(LineInfoProbeHolds(image.data(), image.size())) << p << ", first " << n << " bytes";
+        }
+    }
+}
+
+}  // namespace
