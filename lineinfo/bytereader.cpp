@@ -108,3 +108,15 @@ const char* StringAt(ByteSpan span, uint64_t offset, size_t& len) {
     ByteReader r = ReaderAt(span, offset);
     return ReadCString(r, len);
 }
+
+uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size) {
+    offset_size = 4;
+    uint64_t len = ReadU32(r);
+    if (len == 0xffffffffu) {
+        offset_size = 8;
+        len = ReadU64(r);
+    } else if (len >= 0xfffffff0u) {
+        r.bad = true;
+    }
+    return len;
+}

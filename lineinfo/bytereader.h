@@ -33,6 +33,9 @@ uint64_t ReadUleb(ByteReader& r);
 int64_t ReadSleb(ByteReader& r);
 // Section offset of 4 or 8 bytes.
 inline uint64_t ReadOffset(ByteReader& r, unsigned offset_size) { return ReadUN(r, offset_size); }
+// A unit's initial length: 4 bytes, or 0xffffffff and 8 bytes (then
+// offset_size is 8). The reserved values 0xfffffff0 and above set bad.
+uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size);
 void Skip(ByteReader& r, uint64_t n);
 void SeekTo(ByteReader& r, uint64_t pos);
 // Zero-ended text at the cursor; returns its start and length and steps over

@@ -1,17 +1,5 @@
 #include "lineinfo/lineprogram.h"
 
-static uint64_t ReadLength(ByteReader& r, uint8_t& offset_size) {
-    offset_size = 4;
-    uint64_t len = ReadU32(r);
-    if (len == 0xffffffffu) {
-        offset_size = 8;
-        len = ReadU64(r);
-    } else if (len >= 0xfffffff0u) {
-        r.bad = true;
-    }
-    return len;
-}
-
 // Steps over a version 5 entry format (pairs of content type and form) and
 // the entry count after it.
 static void ReadFormat(ByteReader& r, uint64_t& format, uint8_t& format_count, uint64_t& count) {
@@ -81,7 +69,7 @@ bool ReadLineHeader(ByteSpan line, uint64_t offset, LineHeader& h, uint64_t& nex
     h = LineHeader{};
     next = line.size;
     ByteReader r = ReaderAt(line, offset);
-    uint64_t len = ReadLength(r, h.shape.offset_size);
+    uint64_t len = ReadInitialLength(r, h.shape.offset_size);
     if (r.bad || len > Left(r)) return false;
     h.end = r.pos + len;
     next = h.end;

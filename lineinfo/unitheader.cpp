@@ -3,19 +3,6 @@
 
 using namespace dw;
 
-// Reads an initial length field; 0 for the reserved values.
-static uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size) {
-    offset_size = 4;
-    uint64_t len = ReadU32(r);
-    if (len == 0xffffffffu) {
-        offset_size = 8;
-        len = ReadU64(r);
-    } else if (len >= 0xfffffff0u) {
-        r.bad = true;
-    }
-    return len;
-}
-
 static bool ReadVersionFields(ByteReader& h, Unit& u) {
     u.shape.version = ReadU16(h);
     if (u.shape.version < 2 || u.shape.version > 5) return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/inoutres.h"
+#include "tests/support/bounded.h"
 #include "runtime/lineinfounit.h"
 #include "runtime/runerror.h"
 #include "tests/support/process.h"
@@ -16,21 +17,6 @@
 #include "textio/os.h"
 
 namespace {
-
-BoundedString Text(const std::string& s)
-{
-    BoundedString b{};
-    b.len = static_cast<uint8_t>(std::min<size_t>(s.size(), 255));
-    s.copy(b.text, b.len);
-    return b;
-}
-
-std::string Str(const BoundedString& b)
-{
-    return std::string(b.text, b.len);
-}
-
-
 
 TEST(FormatLine, Cases)
 {
@@ -50,7 +36,7 @@ TEST(FormatLine, Cases)
          ("  " + std::string(254, 'r') + ",  line 7 of " + std::string(254, 's')).substr(0, 255 - 19)},
     };
     for (const Case& c : cases) {
-        BoundedString line = FormatLine(reinterpret_cast<void*>(0x4011A0), Text(c.routine), Text(c.source), c.line);
+        BoundedString line = FormatLine(reinterpret_cast<void*>(0x4011A0), Bounded(c.routine), Bounded(c.source), c.line);
         EXPECT_EQ(Str(line), "  $00000000004011A0" + c.expected) << c.name;
     }
 }

@@ -3,17 +3,10 @@
 
 #include <string>
 
+#include "tests/support/bounded.h"
 #include "textio/textio.h"
 
 namespace {
-
-BoundedString Token(const std::string& s)
-{
-    BoundedString b{};
-    b.len = static_cast<uint8_t>(s.size());
-    s.copy(b.text, s.size());
-    return b;
-}
 
 struct ParseCase {
     std::string token;
@@ -79,7 +72,7 @@ TEST(ParseSigned, TokenTable)
 {
     for (const ParseCase& c : kCases) {
         int position = -1;
-        int64_t value = ParseSigned(Token(c.token), position);
+        int64_t value = ParseSigned(Bounded(c.token), position);
         if (c.ok) {
             EXPECT_EQ(position, 0) << c.token;
             EXPECT_EQ(value, c.value) << c.token;
@@ -103,7 +96,7 @@ TEST(ParseSigned, FailurePositionNamesTheOffendingCharacter)
     };
     for (const PositionCase& c : cases) {
         int position = 0;
-        ParseSigned(Token(c.token), position);
+        ParseSigned(Bounded(c.token), position);
         EXPECT_EQ(position, c.position) << c.token;
     }
 }
@@ -121,7 +114,7 @@ TEST(InitVal, PrefixesSignsAndLeadingZeros)
         {"-%0001", 6, true, 2},   {"&", 2, false, 8},     {"X", 2, false, 16},
     };
     for (const Case& c : cases) {
-        InitResult r = InitVal(Token(c.s));
+        InitResult r = InitVal(Bounded(c.s));
         EXPECT_EQ(r.position, c.position) << c.s;
         EXPECT_EQ(r.negative, c.negative) << c.s;
         EXPECT_EQ(r.base, c.base) << c.s;

@@ -4,17 +4,10 @@
 #include <string>
 
 #include "runtime/inoutres.h"
+#include "tests/support/bounded.h"
 #include "tests/support/memchannel.h"
 
 namespace {
-
-BoundedString Text(const std::string& s)
-{
-    BoundedString b{};
-    b.len = static_cast<uint8_t>(s.size());
-    s.copy(b.text, s.size());
-    return b;
-}
 
 TEST(WriteBuffer, FillsAndDrainsAcrossTheBufferSize)
 {
@@ -58,7 +51,7 @@ TEST(WriteString, RightAlignsInItsField)
         MemSink sink;
         TextRec t;
         OpenMemOutput(t, sink);
-        WriteString(t, c.width, Text(c.text));
+        WriteString(t, c.width, Bounded(c.text));
         Flush(t);
         EXPECT_EQ(sink.bytes, c.expected) << c.width;
     }
@@ -90,7 +83,7 @@ TEST(WriteLineEnd, WritesCrLfAndFlushesADevice)
     TextRec t;
     OpenMemOutput(t, sink);
     t.FlushSlot = MemWrite;
-    WriteString(t, 0, Text("line"));
+    WriteString(t, 0, Bounded("line"));
     EXPECT_EQ(sink.bytes, "");
     WriteLineEnd(t);
     EXPECT_EQ(sink.bytes, "line\r\n");
@@ -102,7 +95,7 @@ TEST(WriteString, PendingCodeWritesNothing)
     TextRec t;
     OpenMemOutput(t, sink);
     InOutRes = 5;
-    WriteString(t, 10, Text("x"));
+    WriteString(t, 10, Bounded("x"));
     WriteUnsigned(t, 0, 1);
     WriteLineEnd(t);
     EXPECT_EQ(t.BufferPos, 0u);

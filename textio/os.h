@@ -61,5 +61,6 @@ bool do_selfpath(char* buffer, size_t cap);
 uint64_t do_moduleanchor();
 
 // ---- Frames ----
-// Reads the return address and the caller's frame saved in a frame.
+// Reads the return address and the caller's frame saved in a frame. The
+// same on every platform of this program (textio/readframe.cpp).
 void do_readframe(void* frame, void*& address, void*& next);

@@ -133,13 +133,6 @@ void do_callmain(void (*main)())
     do_callmain_entry(main);
 }
 
-void do_readframe(void* frame, void*& address, void*& next)
-{
-    void* const volatile* slots = static_cast<void* const volatile*>(frame);
-    next = slots[0];
-    address = slots[1];
-}
-
 // ---- Faults and the guard ----
 
 static FaultFunc OnFault;

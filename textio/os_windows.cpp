@@ -139,17 +139,6 @@ void do_callmain(void (*main)())
     do_callmain_entry(main);
 }
 
-// Every routine of the program keeps the classic frame: the caller's frame
-// at the frame pointer, the return address just above it. The program is
-// built without table-based unwind information; with it, the compiler would
-// point the frame pointer into the middle of larger frames instead.
-void do_readframe(void* frame, void*& address, void*& next)
-{
-    void* const volatile* slots = static_cast<void* const volatile*>(frame);
-    next = slots[0];
-    address = slots[1];
-}
-
 // ---- The guard ----
 
 // The guard saves the registers a call preserves (rbx, rbp, rdi, rsi,
