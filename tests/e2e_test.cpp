@@ -223,16 +223,17 @@ TEST_F(Run, ReadFailureGivesTheMappedCode)
 // Copies of the program whose line information is moved, stripped or
 // damaged; each runs in a work folder of its own.
 struct Copy : Run {
-    std::string bin, work;
+    std::string bin, work, copy;
     void SetUp() override
     {
-        if (UnderRunner())
-            GTEST_SKIP() << "ELF copies are made with objcopy";
         bin = dir.File("bin");
         work = dir.File("work");
+        copy = bin + "/" + std::filesystem::path(ProgramPath()).filename().string();
         std::filesystem::create_directories(bin);
         std::filesystem::create_directories(work);
     }
+    static bool Windows() { return std::filesystem::path(ProgramPath()).extension() == ".exe"; }
+    static std::string Objcopy() { return Windows() ? "x86_64-w64-mingw32-objcopy " : "objcopy "; }
     static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
     static void CopyFile(const std::string& from, const std::string& to)
     {
@@ -242,18 +243,18 @@ struct Copy : Run {
     void EditedLineTable(void (*edit)(std::string& section))
     {
         std::string section = dir.File("line");
-        Shell("objcopy --dump-section .debug_line=" + section + " " + ProgramPath() + " " + dir.File("scratch"));
+        Shell(Objcopy() + "--dump-section .debug_line=" + section + " " + ProgramPath() + " " + dir.File("scratch"));
         std::string bytes = ReadFile(section);
         edit(bytes);
         WriteFile(section, bytes);
-        Shell("objcopy --update-section .debug_line=" + section + " " + ProgramPath() + " " + bin + "/tovrax");
+        Shell(Objcopy() + "--update-section .debug_line=" + section + " " + ProgramPath() + " " + copy);
     }
     // Missing input, then a bad fourth token: both reports, named or plain.
     void ExpectReports(bool named)
     {
         RunOptions o;
         o.dir = work;
-        o.program = bin + "/tovrax";
+        o.program = copy;
         ExpectReport(RunProgram(o), 2, "reset", named);
         WriteFile(work + "/tovrax.in", "1 2 3 4x");
         ExpectReport(RunProgram(o), 106, "read D", named);
@@ -268,20 +269,24 @@ std::string SplitDir()
 
 TEST_F(Copy, StrippedProgramGivesPlainLines)
 {
-    Shell("objcopy --strip-debug " + ProgramPath() + " " + bin + "/tovrax");
+    Shell(Objcopy() + "--strip-debug " + ProgramPath() + " " + copy);
     ExpectReports(false);
 }
 
 TEST_F(Copy, DebugLinkBesideTheProgramGivesNamedLines)
 {
-    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    if (Windows())
+        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
+    CopyFile(SplitDir() + "/tovrax", copy);
     CopyFile(SplitDir() + "/tovrax.debug", bin + "/tovrax.debug");
     ExpectReports(true);
 }
 
 TEST_F(Copy, DebugLinkInADebugFolderGivesNamedLines)
 {
-    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    if (Windows())
+        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
+    CopyFile(SplitDir() + "/tovrax", copy);
     std::filesystem::create_directory(bin + "/.debug");
     CopyFile(SplitDir() + "/tovrax.debug", bin + "/.debug/tovrax.debug");
     ExpectReports(true);
@@ -289,7 +294,9 @@ TEST_F(Copy, DebugLinkInADebugFolderGivesNamedLines)
 
 TEST_F(Copy, DebugFileWithAnotherChecksumIsNotUsed)
 {
-    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    if (Windows())
+        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
+    CopyFile(SplitDir() + "/tovrax", copy);
     std::string debug = ReadFile(SplitDir() + "/tovrax.debug");
     debug[debug.size() / 2] ^= 1;
     WriteFile(bin + "/tovrax.debug", debug);
@@ -298,12 +305,16 @@ TEST_F(Copy, DebugFileWithAnotherChecksumIsNotUsed)
 
 TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
 {
-    CopyFile(SplitDir() + "/tovrax", bin + "/tovrax");
+    if (Windows())
+        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
+    CopyFile(SplitDir() + "/tovrax", copy);
     ExpectReports(false);
 }
 
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)
 {
+    if (Windows())
+        GTEST_SKIP() << "the Windows image holds the start-up code's line programs too; a cut table keeps readable ones";
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
     ExpectReports(false);
 }
