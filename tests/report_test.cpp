@@ -237,6 +237,30 @@ TEST(Faults, BecomeRunTimeErrors)
     }
 }
 
+BoundedString FaultingFormatter(void*)
+{
+    *NullPointer = 1;
+    return BoundedString{};
+}
+
+// A report that faults again and again outside the guard still ends with
+// an exit status, not a signal.
+TEST(Faults, RepeatedFaultsInTheReportEndTheProcess)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime();
+        BackTraceStrFunc = FaultingFormatter;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x60), nullptr);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 216);
+    EXPECT_EQ(r.out.rfind(Header(106, 0x60), 0), 0u);
+    size_t headers = 0;
+    for (size_t at = r.out.find("Runtime error "); at != std::string::npos; at = r.out.find("Runtime error ", at + 1))
+        headers++;
+    EXPECT_EQ(headers, 1u + 16u) << "the first report, then one per fault until the limit";
+}
+
 TEST(Report, HexStrIsSixteenUpperCaseDigits)
 {
     struct Case {

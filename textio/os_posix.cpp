@@ -158,10 +158,16 @@ static uint16_t FaultCode(int sig, const siginfo_t* si, uintptr_t sp)
 
 static void FaultSignal(int sig, siginfo_t* si, void* context)
 {
+    static volatile int faults = 0;
     const mcontext_t& mc = static_cast<ucontext_t*>(context)->uc_mcontext;
+    uint16_t code = FaultCode(sig, si, static_cast<uintptr_t>(mc.gregs[REG_RSP]));
+    // A report that keeps faulting outside the guard ends the process.
+    faults = faults + 1;
+    if (faults > 16)
+        _exit(code);
     void* pc = reinterpret_cast<void*>(mc.gregs[REG_RIP]);
     void* frame = reinterpret_cast<void*>(mc.gregs[REG_RBP]);
-    OnFault(FaultCode(sig, si, static_cast<uintptr_t>(mc.gregs[REG_RSP])), pc, frame);
+    OnFault(code, pc, frame);
 }
 
 void do_installfaulthandler(FaultFunc onfault)
