@@ -136,7 +136,7 @@ void do_callmain(void (*main)())
 // ---- Faults and the guard ----
 
 static FaultFunc OnFault;
-alignas(16) static uint8_t AltStack[64 * 1024];
+alignas(16) static uint8_t AltStack[256 * 1024];
 static sigjmp_buf GuardJump;
 static volatile bool GuardActive;
 
