@@ -108,11 +108,6 @@ TEST_P(FuzzTest, MutatedSectionsAreSafe) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FuzzTest,
                          ::testing::Values("g++_dwarf5_O2_pie", "clang++_dwarf5_O2_pie",
                                            "g++_dwarf4_O2_no-pie", "clang++_dwarf4_O0_pie"),
-                         [](const auto& param_info) {
-                             std::string n = param_info.param;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         FixtureTestName);
 
 }  // namespace

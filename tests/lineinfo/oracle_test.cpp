@@ -90,11 +90,6 @@ TEST_P(OracleTest, MainSourceIsRootRelative) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, OracleTest, ::testing::ValuesIn(std::vector<std::string>{
                                                    LINEINFO_FIXTURE_NAMES}),
-                         [](const auto& param_info) {
-                             std::string n = param_info.param;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         FixtureTestName);
 
 }  // namespace

@@ -125,24 +125,22 @@ TEST(Reader, LineProgramAloneStillGivesLine) {
     EXPECT_EQ(Text(a.routine), "");
 }
 
-TEST(Reader, LineRangeZeroDropsUnit) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    LineLayout layout = MainFiles(5);
-    layout.line_range = 0;
-    s.line = LineUnit(layout, program);
-    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);  // the only unit is dropped: unusable
-}
-
-TEST(Reader, MaxOpsZeroDropsUnit) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    LineLayout layout = MainFiles(5);
-    layout.max_ops = 0;
-    s.line = LineUnit(layout, program);
-    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);  // the only unit is dropped: unusable
+// The header fields that are divisors must not be zero: such a unit is
+// dropped, and with it the only line program.
+TEST(Reader, ZeroDivisorDropsUnit) {
+    void (*const edits[])(LineLayout&) = {
+        [](LineLayout& l) { l.line_range = 0; },
+        [](LineLayout& l) { l.max_ops = 0; },
+    };
+    for (auto edit : edits) {
+        Sections s;
+        Bytes program;
+        MainRows(program, 0);
+        LineLayout layout = MainFiles(5);
+        edit(layout);
+        s.line = LineUnit(layout, program);
+        EXPECT_EQ(Ask(s, 0x1018, false).line, 0);
+    }
 }
 
 TEST(Reader, UnitLengthPastEndIsUnusable) {

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -95,3 +96,11 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string Text(const BoundedString& b) { return std::string(b.text, b.len); }
+
+std::string FixtureTestName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string n = info.param;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "lineinfo/lineinfo.h"
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
@@ -32,3 +34,7 @@ std::vector<OracleAnswer> AskAddr2line(const std::string& tool, const std::strin
 std::string BareName(const std::string& demangled);
 std::string BaseName(const std::string& path);
 std::string Text(const BoundedString& b);
+
+// A fixture's name as a test name: every character but letters and digits
+// becomes "_".
+std::string FixtureTestName(const ::testing::TestParamInfo<std::string>& info);

@@ -1,11 +1,5 @@
 // The Windows OS layer called directly.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/windows/win32.h"
 
 #include <gtest/gtest.h>
 

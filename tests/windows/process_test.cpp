@@ -1,13 +1,7 @@
 // tovrax.exe and the probe run as child processes: what only Windows shows
 // (sharing, 32-bit exit codes, the report through a pipe) and the report of
 // processor faults.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/windows/win32.h"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +108,25 @@ TEST(Exit, StatusKeepsAll32Bits)
     EXPECT_EQ(Probe("negative").status, 0xFFFFFFFEu);
 }
 
-TEST(Faults, AccessViolationIs216)
+// Each fault is reported with its code and the frame the probe faulted in.
+TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
 {
-    ChildResult r = Probe("access");
-    EXPECT_EQ(r.status, 216u);
-    ExpectReportShape(r.out, 216, 1);
-}
-
-TEST(Faults, IntegerDivideByZeroIs200)
-{
-    ChildResult r = Probe("divide");
-    EXPECT_EQ(r.status, 200u);
-    ExpectReportShape(r.out, 200, 1);
+    struct Case {
+        const char* probe;
+        uint32_t code;
+        int walked;
+    } cases[] = {
+        {"access", 216, 1},
+        {"divide", 200, 1},
+        // The report after a stack overflow runs on a stack of its own; the
+        // walk stops after 9 lines on a standard handle.
+        {"stack", 202, 9},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = Probe(c.probe);
+        EXPECT_EQ(r.status, c.code) << c.probe;
+        ExpectReportShape(r.out, c.code, c.walked);
+    }
 }
 
 bool UnderWine()
@@ -142,15 +143,6 @@ TEST(Faults, DivideOverflowIs215)
     uint32_t expected = UnderWine() ? 200 : 215;
     EXPECT_EQ(r.status, expected);
     ExpectReportShape(r.out, expected, 1);
-}
-
-// The report after a stack overflow runs on a stack of its own; the walk
-// stops after 9 lines on a standard handle.
-TEST(Faults, StackOverflowIs202WithAFullReport)
-{
-    ChildResult r = Probe("stack");
-    EXPECT_EQ(r.status, 202u);
-    ExpectReportShape(r.out, 202, 9);
 }
 
 // A fault and a run-time error inside the guard both end the guarded

@@ -1,12 +1,6 @@
 #include "tests/windows/support.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "tests/windows/win32.h"
 
 #include <atomic>
 #include <fstream>
