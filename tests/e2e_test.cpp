@@ -45,6 +45,7 @@ const SolveCase kSolved[] = {
     {"all equal", "1 1 1 1", "0"},
     {"tie goes to the lower position", "3 1 4 1", "0"},
     {"three-way tie after a negative", "1 1 1 10", "1"},
+    {"the fourth product is the largest", "3 5 1 2", "3"},
     {"product wraps to zero", "4611686018427387904 2 2 0", "1"},
     {"over two lines", "5\n7 8 9", "2"},
     {"every separator kind", std::string("\t5\r\n\v7\f8\0009 ", 11), "2"},
