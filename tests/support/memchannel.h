@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstring>
 #include <algorithm>
 #include <string>
@@ -15,6 +16,10 @@ struct MemSource {
     size_t offset = 0;
     size_t piece = 256;
     int refills = 0;
+    // Refills after the first `failAfter` store failCode and give nothing,
+    // as a failed OS read does.
+    int failAfter = INT32_MAX;
+    uint16_t failCode = 0;
 };
 
 struct MemSink {
@@ -37,12 +42,16 @@ inline MemSink*& SinkOf(TextRec& t)
 inline void MemRead(TextRec& t)
 {
     MemSource& s = *SourceOf(t);
+    t.BufferPos = 0;
+    if (s.refills++ >= s.failAfter) {
+        InOutRes = s.failCode;
+        t.BufferEnd = 0;
+        return;
+    }
     size_t n = std::min({s.piece, t.BufferSize, s.bytes.size() - s.offset});
     std::memcpy(t.BufferData, s.bytes.data() + s.offset, n);
     s.offset += n;
-    s.refills++;
     t.BufferEnd = n;
-    t.BufferPos = 0;
 }
 
 inline void MemWrite(TextRec& t)
