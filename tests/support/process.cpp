@@ -19,7 +19,7 @@ std::string ProgramPath()
     return p != nullptr && *p != 0 ? p : TOVRAX_DEFAULT_PROGRAM;
 }
 
-static void SetUpStdout(StdoutMode mode, int pipeWrite)
+static void SetUpStdout(StdoutMode mode, int pipeWrite, const std::string& file = "")
 {
     switch (mode) {
     case StdoutMode::Pipe:
@@ -27,6 +27,12 @@ static void SetUpStdout(StdoutMode mode, int pipeWrite)
     case StdoutMode::Closed: close(1); break;
     case StdoutMode::DevFull: {
         int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, 1);
+        close(fd);
+        break;
+    }
+    case StdoutMode::File: {
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(fd, 1);
         close(fd);
         break;
@@ -77,17 +83,21 @@ RunResult RunProgram(const RunOptions& o)
     if (pid == 0) {
         if (chdir(o.dir.c_str()) != 0)
             _exit(126);
-        SetUpStdout(o.out, fds[1]);
+        SetUpStdout(o.out, fds[1], o.outFile);
         close(fds[1]);
         if (o.out != StdoutMode::BrokenPipe)
             close(fds[0]);
         if (o.closeStdin)
             close(0);
+        if (o.childSetup && !o.childSetup())
+            _exit(ChildSetupFailed);
         alarm(60);  // a hang ends as a signal, never as a stuck test run
         execv(cargv[0], cargv.data());
         _exit(127);
     }
     close(fds[1]);
+    if (o.whileRunning)
+        o.whileRunning();
     if (o.out == StdoutMode::BrokenPipe) {
         RunResult r;
         int st = 0;

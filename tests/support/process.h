@@ -6,7 +6,7 @@
 // Running the program, or a piece of the run-time, in a child process and
 // collecting what it leaves behind.
 
-enum class StdoutMode { Pipe, Closed, DevFull, BrokenPipe };
+enum class StdoutMode { Pipe, Closed, DevFull, BrokenPipe, File };
 
 struct RunOptions {
     std::string dir;                // working directory
@@ -14,7 +14,16 @@ struct RunOptions {
     std::vector<std::string> args;  // arguments after the program name
     StdoutMode out = StdoutMode::Pipe;
     bool closeStdin = false;
+    std::string outFile;            // standard output's file in File mode
+    // Runs in the child after it has entered `dir`, before the program
+    // starts; false ends the child with ChildSetupFailed.
+    std::function<bool()> childSetup;
+    // Runs in the parent while the child runs, before its output is read.
+    std::function<void()> whileRunning;
 };
+
+// The exit status of a child whose childSetup failed.
+inline constexpr int ChildSetupFailed = 125;
 
 struct RunResult {
     bool exited = false;  // false: killed by a signal or timed out

@@ -1,0 +1,39 @@
+#include "tests/support/report.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <vector>
+
+#ifndef TOVRAX_SOURCE_DIR
+#define TOVRAX_SOURCE_DIR "."
+#endif
+
+int MarkedLine(const std::string& source, const std::string& marker)
+{
+    std::ifstream src(TOVRAX_SOURCE_DIR "/" + source);
+    int n = 0;
+    for (std::string line; std::getline(src, line);) {
+        n++;
+        if (line.find("// check: " + marker) != std::string::npos)
+            return n;
+    }
+    ADD_FAILURE() << "no check marked " << marker << " in " << source;
+    return -1;
+}
+
+void ExpectProgramReport(const RunResult& r, int code, const std::string& marker)
+{
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, code);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "  $" + m[1].str() + "  main,  line " + std::to_string(MarkedLine("solver/main.cpp", marker)) +
+                            " of solver/main.cpp");
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("  \\$[0-9A-F]{16}"))) << lines[2];
+    EXPECT_EQ(lines[3], "");
+}
