@@ -2,8 +2,9 @@
 #include "runtime/runerror.h"
 #include "textio/os.h"
 
-// The error state is read and cleared here alone: IOCheck takes the pending
-// result, HandleErrorAddrFrame records the error.
+// IOCheck is the one place that takes a pending result: it reads it and
+// clears it before raising the error, which HandleErrorAddrFrame records.
+// The only other write of 0 is the core module's start-up (units.cpp).
 
 void IOCheck()
 {
