@@ -26,7 +26,7 @@ const FailCase kCases[] = {
     {"second buffer, among separators", "11 22" + kPad + " 33 44", 256, 1, {11, 22}},
     {"second buffer, inside a token", "11 " + kPad + "12345 6", 256, 1, {11}},
     {"fifth one-byte refill", "1 2 3 4", 1, 4, {1, 2}},
-    {"third short refill", "7 8 9 10", 3, 2, {7, 8}},
+    {"third short refill", "7 8 9 10", 3, 2, {7, 8, 9}},
 };
 
 TEST(ReadFailure, LaterRefillFails)
