@@ -10,9 +10,11 @@ using namespace kernel;
 
 static FaultFunc OnFault;
 
-// The handler's stack: mapped at start-up with an unmapped page below it, so
-// that a report overflowing it faults instead of writing over other data.
+// The handler's stack, with its first page made inaccessible at start-up:
+// a report that overflows the stack faults there instead of writing over
+// the data below it.
 inline constexpr size_t AltStackSize = 256 * 1024;
+alignas(PageSize) static uint8_t AltStackArea[PageSize + AltStackSize];
 static uintptr_t AltStackBase;  // lowest byte of the stack; the guard page is below
 
 uintptr_t AltStackGuardPage()
@@ -20,14 +22,11 @@ uintptr_t AltStackGuardPage()
     return AltStackBase == 0 ? 0 : AltStackBase - PageSize;
 }
 
-static void MapAltStack()
+static void SetUpAltStack()
 {
-    if (AltStackBase != 0)
+    if (AltStackBase != 0 || Mprotect(AltStackArea, PageSize, PROT_NONE) != 0)
         return;
-    long at = Mmap(nullptr, PageSize + AltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (MmapFailed(at) || Mprotect(reinterpret_cast<void*>(at), PageSize, PROT_NONE) != 0)
-        return;
-    AltStackBase = static_cast<uintptr_t>(at) + PageSize;
+    AltStackBase = reinterpret_cast<uintptr_t>(AltStackArea) + PageSize;
     SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackBase), 0, AltStackSize});
 }
 
@@ -76,7 +75,7 @@ static const int WriteFailureSignals[] = {SIGPIPE};
 void do_installfaulthandler(FaultFunc onfault)
 {
     OnFault = onfault;
-    MapAltStack();
+    SetUpAltStack();
     SigAction sa{};
     sa.handler = reinterpret_cast<uintptr_t>(&FaultSignal);
     // SA_NODEFER: a fault inside the report (the guarded frame walk) must
