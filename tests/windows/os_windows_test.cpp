@@ -170,15 +170,26 @@ TEST(OsHandles, StandardHandlesAreDevicesAndStayOpen)
     StdErrorHandle = saved[2];
 }
 
-// A missing standard handle never equals a handle a later open returns.
-TEST(OsHandles, MissingStandardHandleIsUnused)
+// A missing or stale standard handle never equals a handle a later open
+// returns.
+TEST(OsHandles, MissingOrStaleStandardHandleIsUnused)
 {
+    HANDLE closed = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+    CloseHandle(closed);
+    struct Case {
+        const char* name;
+        HANDLE h;
+    } cases[] = {{"null", nullptr}, {"invalid", INVALID_HANDLE_VALUE}, {"closed", closed}};
     HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
-    SetStdHandle(STD_INPUT_HANDLE, nullptr);
-    int64_t in, out, err;
-    do_stdhandles(in, out, err);
+    for (const Case& c : cases) {
+        SetStdHandle(STD_INPUT_HANDLE, c.h);
+        int64_t in, out, err;
+        do_stdhandles(in, out, err);
+        EXPECT_EQ(in, UnusedHandle) << c.name;
+        EXPECT_EQ(GetLastError(), 0u) << c.name;
+    }
     SetStdHandle(STD_INPUT_HANDLE, saved);
-    EXPECT_EQ(in, UnusedHandle);
 }
 
 // The code-page rule: a console taking multi-byte text counts the write as

@@ -100,6 +100,55 @@ TEST(Program, OutputHeldWithoutWriteSharingIs5)
     EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
 }
 
+// Whatever standard output the parent hands over, the exit status is the
+// error number and the named files hold what they should; the report
+// reaches a pipe or a file byte for byte.
+struct StandardOutput : ::testing::TestWithParam<ChildOut> {};
+
+TEST_P(StandardOutput, KeepsTheStatusAndTheFiles)
+{
+    ChildOut out = GetParam();
+    bool collected = out == ChildOut::Pipe || out == ChildOut::File;
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path, out);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 106u);
+    if (collected)
+        ExpectReportShape(r.out, 106, 1);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
+    EXPECT_EQ(GetFile(dir.File("tovrax.in")), "1 2 3 4x");
+
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    r = RunChild("tovrax.exe", {}, dir.path, out);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, StandardOutput,
+                         ::testing::Values(ChildOut::Pipe, ChildOut::File, ChildOut::Nul, ChildOut::Null,
+                                           ChildOut::Invalid, ChildOut::ReaderGone),
+                         [](const ::testing::TestParamInfo<ChildOut>& p) { return ChildOutName(p.param); });
+
+// A standard output value that is not open in the process is no standard
+// handle: "tovrax.out", opened under the same value, is a plain file, and
+// the report does not end up in it.
+TEST(StaleHandle, IsNotTakenForTheOutputFile)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    ChildResult r = RunChild("tovrax_stalestart.exe", {}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 106u);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
+
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    r = RunChild("tovrax_stalestart.exe", {}, dir.path);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+}
+
 TEST(Exit, StatusKeepsAll32Bits)
 {
     ChildResult r = Probe("exit");

@@ -4,15 +4,29 @@
 
 #include "textio/os.h"
 
-// A standard handle the process was started without is UnusedHandle, which
-// no successful CreateFileA returns.
+// A parent can pass a value that is not open in this process: it counts as
+// open only when the OS can tell its file type.
+static bool IsOpenHandle(HANDLE h)
+{
+    if (IsNoHandle(h))
+        return false;
+    SetLastError(0);
+    bool open = GetFileType(h) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+    SetLastError(0);
+    return open;
+}
+
+// A standard handle the process was started without, or one that is not
+// open, is UnusedHandle, which no successful CreateFileA returns. Otherwise
+// a later CreateFileA could hand out the same value for a named file, which
+// would then be taken for a standard handle.
 void do_stdhandles(int64_t& in, int64_t& out, int64_t& err)
 {
     static const DWORD which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     int64_t* handles[3] = {&in, &out, &err};
     for (int i = 0; i < 3; i++) {
         HANDLE h = GetStdHandle(which[i]);
-        *handles[i] = IsNoHandle(h) ? UnusedHandle : FromHandle(h);
+        *handles[i] = IsOpenHandle(h) ? FromHandle(h) : UnusedHandle;
     }
 }
 
