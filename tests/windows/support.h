@@ -40,6 +40,9 @@ struct ScratchDir {
     std::string File(const std::string& name) const { return path + name; }
 };
 
+// True when the tests run under Wine rather than on Windows.
+bool UnderWine();
+
 void PutFile(const std::string& path, const std::string& bytes);
 std::string GetFile(const std::string& path);
 bool Exists(const std::string& path);
