@@ -90,6 +90,21 @@ add_test(NAME windows.unit
     COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_windows_test.exe)
 set_tests_properties(windows.unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# A fault's first address line names the faulting line itself. Off until a
+# fault's address is looked up without the step back that return addresses
+# take; run it with ctest -R windows.fault_line once that is in.
+add_test(NAME windows.fault_line
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_faultline_test.exe)
+set_tests_properties(windows.fault_line PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 DISABLED TRUE)
+
+# The program's import table names KERNEL32.dll and nothing else.
+find_program(TOVRAX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)
+if(TOVRAX_PE_OBJDUMP)
+    add_test(NAME windows.imports
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TOVRAX_PE_OBJDUMP} -DPROGRAM=${windows_dir}/tovrax.exe
+                -P ${PROJECT_SOURCE_DIR}/tests/windows/imports.cmake)
+endif()
+
 # The end-to-end cases are the build machine's test program, which runs
 # tovrax.exe under Wine. It is defined under tests/, after this file.
 function(tovrax_windows_e2e)

@@ -201,8 +201,6 @@ TEST_F(Run, OutputThatIsADirectoryFailsWith5)
 // The digit reaches the file only at Close; a failing write there is 101.
 TEST_F(Run, WriteFailureAtCloseIs101)
 {
-    if (UnderRunner())
-        GTEST_SKIP() << "needs a POSIX device file";
     WriteFile(In(), "1 2 3 4");
     std::filesystem::create_symlink("/dev/full", Out());
     ExpectReport(Start(), 101, "close G");

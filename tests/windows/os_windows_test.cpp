@@ -10,6 +10,7 @@
 #include "tests/windows/support.h"
 #include "textio/os.h"
 #include "textio/textio.h"
+#include "textio/windows/win32.h"
 
 namespace {
 
@@ -111,6 +112,26 @@ TEST_F(OsLayer, HandlesAreInherited)
     do_close(t.Handle);
 }
 
+// Wine shows the host's files on drive Z:. Reading the process's own memory
+// file at offset 0 fails in the host (EIO): the code stored is the one Wine
+// maps that failure to.
+TEST_F(OsLayer, ReadFailureUnderWineStoresTheMappedCode)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "needs Wine's drive Z: onto the host's /proc";
+    TextRec t;
+    Assign(t, "Z:\\proc\\self\\mem");
+    do_open(t, t.Name, OpenRead);
+    ASSERT_NE(t.Handle, UnusedHandle) << InOutRes;
+    uint8_t buffer[16];
+    int64_t count = do_read(t.Handle, buffer, 16);
+    DWORD left = GetLastError();
+    do_close(t.Handle);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(InOutRes, 152) << "device not ready (21), as Wine maps EIO";
+    EXPECT_EQ(left, 0u);
+}
+
 // A pipe whose writer has gone reads as the end of data, with no error.
 TEST(OsPipe, BrokenPipeReadsAsEndOfData)
 {
@@ -170,15 +191,42 @@ TEST(OsHandles, StandardHandlesAreDevicesAndStayOpen)
     StdErrorHandle = saved[2];
 }
 
-// A missing standard handle never equals a handle a later open returns.
-TEST(OsHandles, MissingStandardHandleIsUnused)
+// A missing or stale standard handle never equals a handle a later open
+// returns.
+TEST(OsHandles, MissingOrStaleStandardHandleIsUnused)
 {
+    HANDLE closed = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+    CloseHandle(closed);
+    struct Case {
+        const char* name;
+        HANDLE h;
+    } cases[] = {{"null", nullptr}, {"invalid", INVALID_HANDLE_VALUE}, {"closed", closed}};
     HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
-    SetStdHandle(STD_INPUT_HANDLE, nullptr);
-    int64_t in, out, err;
-    do_stdhandles(in, out, err);
+    for (const Case& c : cases) {
+        SetStdHandle(STD_INPUT_HANDLE, c.h);
+        int64_t in, out, err;
+        do_stdhandles(in, out, err);
+        EXPECT_EQ(in, UnusedHandle) << c.name;
+        EXPECT_EQ(GetLastError(), 0u) << c.name;
+    }
     SetStdHandle(STD_INPUT_HANDLE, saved);
-    EXPECT_EQ(in, UnusedHandle);
+}
+
+// Which console output code pages count a short write as complete: the
+// UTF ones, and no single-byte or double-byte page.
+TEST(OsConsole, CodePagesThatCountCharacters)
+{
+    struct Case {
+        uint32_t codepage;
+        bool counts;
+    } cases[] = {
+        {1200, true},   {1201, true},  {12000, true}, {12001, true}, {65000, true}, {65001, true},
+        {437, false},   {850, false},  {1252, false}, {936, false},  {932, false},  {54936, false},
+        {65002, false}, {0, false},    {1199, false}, {28591, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsMultiByteCodePage(c.codepage), c.counts) << c.codepage;
 }
 
 // The code-page rule: a console taking multi-byte text counts the write as

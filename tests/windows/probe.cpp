@@ -1,6 +1,8 @@
 // A stand-in for the program that raises one fault or error, chosen by the
 // first argument, under the real run-time and OS layer. The Windows tests
 // run it as a child process and check its report and exit status.
+#include "tests/windows/win32.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -57,6 +59,59 @@ volatile int64_t MinusOne = -1;
     return Recurse(depth + 1) + pad[0];
 }
 
+[[gnu::noinline]] void IllegalInstruction()
+{
+    asm volatile("ud2");
+}
+
+// Halting the processor is for the kernel alone.
+[[gnu::noinline]] void PrivilegedInstruction()
+{
+    asm volatile("hlt");
+}
+
+volatile double One = 1.0;
+volatile double ZeroDouble = 0.0;
+volatile double SinkDouble;
+
+// With the divide-by-zero exception unmasked, the SSE division faults.
+[[gnu::noinline]] void FloatDivideByZero()
+{
+    unsigned int mxcsr;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    mxcsr &= ~(1u << 9);  // ZM, the divide-by-zero mask
+    asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+    SinkDouble = One / ZeroDouble;
+}
+
+constexpr DWORD UnknownException = 0xE0001234;
+
+// Called after the run-time's handler has passed the exception on.
+LONG CALLBACK LaterHandler(EXCEPTION_POINTERS* info)
+{
+    if (info->ExceptionRecord->ExceptionCode != UnknownException)
+        return EXCEPTION_CONTINUE_SEARCH;
+    Say("passed on");
+    ExitProcess(77);
+}
+
+void RaiseUnknown()
+{
+    AddVectoredExceptionHandler(0, LaterHandler);
+    RaiseException(UnknownException, 0, 0, nullptr);
+}
+
+int FormatterCalls = 0;
+
+// Faults from its call number `FaultFrom` on; plain lines before that.
+int FaultFrom = 0;
+BoundedString FaultingFormatter(void* address)
+{
+    if (++FormatterCalls >= FaultFrom)
+        WriteNull();
+    return SysBackTraceStr(address);
+}
+
 [[gnu::noinline]] void Fault(void*)
 {
     WriteNull();
@@ -92,6 +147,25 @@ volatile int64_t MinusOne = -1;
         DivideOverflow();
     } else if (std::strcmp(Case, "stack") == 0) {
         Sink = Recurse(0);
+    } else if (std::strcmp(Case, "stackwalk") == 0) {
+        // The address line is formatted, the walk's first line faults.
+        FaultFrom = 2;
+        BackTraceStrFunc = FaultingFormatter;
+        Sink = Recurse(0);
+    } else if (std::strcmp(Case, "refault") == 0) {
+        // Every report faults while formatting its address line, outside
+        // the guard.
+        FaultFrom = 1;
+        BackTraceStrFunc = FaultingFormatter;
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x60), nullptr);
+    } else if (std::strcmp(Case, "illegal") == 0) {
+        IllegalInstruction();
+    } else if (std::strcmp(Case, "privileged") == 0) {
+        PrivilegedInstruction();
+    } else if (std::strcmp(Case, "float") == 0) {
+        FloatDivideByZero();
+    } else if (std::strcmp(Case, "unknown") == 0) {
+        RaiseUnknown();
     } else if (std::strcmp(Case, "guard") == 0) {
         // The guard returns true for a routine that ends, false for one
         // that faults or raises a run-time error; the process goes on.

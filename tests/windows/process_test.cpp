@@ -100,6 +100,77 @@ TEST(Program, OutputHeldWithoutWriteSharingIs5)
     EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
 }
 
+// Whatever standard output the parent hands over, the exit status is the
+// error number and the named files hold what they should; the report
+// reaches a pipe or a file byte for byte.
+struct StandardOutput : ::testing::TestWithParam<ChildOut> {};
+
+TEST_P(StandardOutput, KeepsTheStatusAndTheFiles)
+{
+    ChildOut out = GetParam();
+    bool collected = out == ChildOut::Pipe || out == ChildOut::File;
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path, out);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 106u);
+    if (collected)
+        ExpectReportShape(r.out, 106, 1);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
+    EXPECT_EQ(GetFile(dir.File("tovrax.in")), "1 2 3 4x");
+
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    r = RunChild("tovrax.exe", {}, dir.path, out);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, StandardOutput,
+                         ::testing::Values(ChildOut::Pipe, ChildOut::File, ChildOut::Nul, ChildOut::Null,
+                                           ChildOut::Invalid, ChildOut::ReaderGone),
+                         [](const ::testing::TestParamInfo<ChildOut>& p) { return ChildOutName(p.param); });
+
+// A standard output value that is not open in the process is no standard
+// handle: "tovrax.out", opened under the same value, is a plain file, and
+// the report does not end up in it.
+TEST(StaleHandle, IsNotTakenForTheOutputFile)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    ChildResult r = RunChild("tovrax_stalestart.exe", {}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 106u);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
+
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    r = RunChild("tovrax_stalestart.exe", {}, dir.path);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+}
+
+// A read-only "tovrax.out" cannot be rewritten: access denied, 5, and the
+// file keeps its contents.
+TEST(Program, ReadOnlyOutputIs5)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    PutFile(dir.File("tovrax.out"), "x");
+    ASSERT_TRUE(SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE probe = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this user may write read-only files (root under Wine): run as another user";
+    }
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(r.status, 5u);
+    ExpectReportShape(r.out, 5, 1);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+}
+
 TEST(Exit, StatusKeepsAll32Bits)
 {
     ChildResult r = Probe("exit");
@@ -117,10 +188,16 @@ TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
         int walked;
     } cases[] = {
         {"access", 216, 1},
+        {"illegal", 216, 1},
+        {"privileged", 216, 1},
         {"divide", 200, 1},
+        // A routine with a frame of its own: the walk names its caller too.
+        {"float", 207, 2},
         // The report after a stack overflow runs on a stack of its own; the
         // walk stops after 9 lines on a standard handle.
         {"stack", 202, 9},
+        // A fault in that walk ends it; the status stays the overflow's.
+        {"stackwalk", 202, 0},
     };
     for (const Case& c : cases) {
         ChildResult r = Probe(c.probe);
@@ -129,10 +206,35 @@ TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
     }
 }
 
-bool UnderWine()
+// Standard output redirected to a file is still a device: the walk stops
+// after 9 lines there too.
+TEST(Faults, WalkIntoAFileStopsAfterNineLines)
 {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    ScratchDir dir;
+    ChildResult r = RunChild("tovrax_probe.exe", {"stack"}, dir.path, ChildOut::File);
+    EXPECT_EQ(r.status, 202u);
+    ExpectReportShape(r.out, 202, 9);
+}
+
+// An exception that is no processor fault goes to the next handler.
+TEST(Faults, UnknownExceptionsArePassedOn)
+{
+    ChildResult r = Probe("unknown");
+    EXPECT_EQ(r.status, 77u);
+    EXPECT_EQ(r.out, "passed on\r\n");
+}
+
+// Each report faults again outside the guard: after the first report's
+// header, one header per fault, and the 16th fault after the first ends
+// the process with the fault's code.
+TEST(Faults, RepeatedFaultsInTheReportEndTheProcess)
+{
+    ChildResult r = Probe("refault");
+    EXPECT_EQ(r.status, 216u);
+    EXPECT_EQ(r.out.rfind("Runtime error 106 at $0000000000000060\r\n", 0), 0u) << r.out;
+    std::regex header("Runtime error 216 at " + Hex + "\r\n");
+    auto found = std::sregex_iterator(r.out.begin(), r.out.end(), header);
+    EXPECT_EQ(std::distance(found, std::sregex_iterator()), 16) << r.out;
 }
 
 // Windows reports a quotient that does not fit as an integer overflow (215);

@@ -11,11 +11,24 @@ struct ChildResult {
     std::string out;      // everything written to standard output
 };
 
+// What the child's STARTUPINFO gives it as standard output.
+enum class ChildOut {
+    Pipe,        // a pipe the parent reads to the end
+    File,        // a file in the child's directory, read back afterwards
+    Nul,         // the null device
+    Null,        // a null handle
+    Invalid,     // INVALID_HANDLE_VALUE
+    ReaderGone,  // a pipe whose read end is closed before the child starts
+};
+const char* ChildOutName(ChildOut out);
+
 // The directory this test program was started from, ending in a backslash.
 std::string HomeDir();
 // Runs a program of the build (tovrax.exe, tovrax_probe.exe) with the given
-// arguments in dir, standard output into a pipe, without standard input.
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& dir);
+// arguments in dir, without standard input or standard error. What reaches
+// standard output is collected in Pipe and File modes.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                     ChildOut out = ChildOut::Pipe);
 
 // A fresh, empty directory, removed with its files at the end.
 struct ScratchDir {
@@ -26,6 +39,9 @@ struct ScratchDir {
     ScratchDir& operator=(const ScratchDir&) = delete;
     std::string File(const std::string& name) const { return path + name; }
 };
+
+// True when the tests run under Wine rather than on Windows.
+bool UnderWine();
 
 void PutFile(const std::string& path, const std::string& bytes);
 std::string GetFile(const std::string& path);

@@ -1,0 +1,100 @@
+// Processor faults as run-time errors, through a vectored exception handler.
+//
+// The handler does not report the fault itself: it resumes the thread in
+// FaultEntry, as if the faulting instruction had called it, so the report
+// runs outside the exception dispatch, and a fault during the report (the
+// guarded frame walk) is dispatched like any other. After a stack overflow
+// FaultEntry runs on a stack of its own.
+#include "textio/windows/win32.h"
+
+#include "textio/os.h"
+
+// Bytes left alone below the faulting stack pointer: what an interrupted
+// push or call was writing there is kept out of FaultEntry's frame.
+static constexpr uintptr_t FaultedStackGap = 256;
+// Room at the top of FaultEntry's stack for its (null) return address, its
+// 32 bytes of shadow space and the alignment.
+static constexpr uintptr_t EntryFrameRoom = 64;
+// Room the thread keeps for dispatching a stack overflow.
+static constexpr ULONG StackOverflowReserve = 32 * 1024;
+// A report that keeps faulting outside the guard ends the process at the
+// fault after this many.
+static constexpr LONG FaultLimit = 16;
+// The exception flags of the SSE control word (invalid, denormal, divide by
+// zero, overflow, underflow, precision) and of the x87 status word (the
+// same six, stack fault and the error summary).
+static constexpr DWORD MxcsrExceptionFlags = 0x3F;
+static constexpr WORD X87ExceptionFlags = 0x00FF;
+
+static FaultFunc OnFault;
+alignas(16) static uint8_t FaultStack[64 * 1024];
+static volatile LONG FaultCount;
+
+static uint16_t FaultCode(DWORD exception)
+{
+    switch (exception) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION: return 216;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return 200;
+    case EXCEPTION_INT_OVERFLOW: return 215;
+    case EXCEPTION_STACK_OVERFLOW: return 202;
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_FLT_UNDERFLOW: return 207;
+    default: return 0;
+    }
+}
+
+[[noreturn]] static void FaultEntry(uint64_t code, void* address, void* frame)
+{
+    OnFault(static_cast<uint16_t>(code), address, frame);
+    ExitProcess(static_cast<UINT>(code));
+}
+
+// At a routine's entry the stack pointer is 8 below a multiple of 16, with
+// the return address there and shadow space above it.
+static uintptr_t EntryStackPointer(uintptr_t top)
+{
+    uintptr_t sp = ((top - EntryFrameRoom) & ~static_cast<uintptr_t>(15)) - 8;
+    *reinterpret_cast<uint64_t*>(sp) = 0;
+    return sp;
+}
+
+static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
+{
+    DWORD exception = info->ExceptionRecord->ExceptionCode;
+    uint16_t code = FaultCode(exception);
+    if (code == 0)
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (InterlockedIncrement(&FaultCount) > FaultLimit)
+        ExitProcess(code);
+    CONTEXT* c = info->ContextRecord;
+    uintptr_t top = exception == EXCEPTION_STACK_OVERFLOW
+                        ? reinterpret_cast<uintptr_t>(FaultStack + sizeof FaultStack)
+                        : static_cast<uintptr_t>(c->Rsp) - FaultedStackGap;
+    c->Rcx = code;
+    c->Rdx = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
+    c->R8 = c->Rbp;
+    c->Rsp = EntryStackPointer(top);
+    c->Rip = reinterpret_cast<uintptr_t>(&FaultEntry);
+    // Floating-point exceptions still flagged would be raised again.
+    if (code == 207) {
+        c->MxCsr &= ~MxcsrExceptionFlags;
+        c->FltSave.MxCsr &= ~MxcsrExceptionFlags;
+        c->FltSave.StatusWord &= static_cast<WORD>(~X87ExceptionFlags);
+    }
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+void do_installfaulthandler(FaultFunc onfault)
+{
+    OnFault = onfault;
+    ULONG guarantee = StackOverflowReserve;
+    SetThreadStackGuarantee(&guarantee);
+    AddVectoredExceptionHandler(1, FaultHandler);
+}

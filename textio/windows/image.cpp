@@ -1,0 +1,60 @@
+// The program's own image, for line information: mapping files, the
+// executable's path and its image base.
+#include "textio/windows/win32.h"
+
+#include "textio/os.h"
+
+bool do_mapfile(const char* path, MappedFile& m)
+{
+    m = MappedFile{nullptr, 0};
+    char self[MAX_PATH + 1];
+    if (path == nullptr) {
+        if (!do_selfpath(self, sizeof self))
+            return false;
+        path = self;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (IsNoHandle(file))
+        return false;
+    LARGE_INTEGER size{};
+    const void* view = nullptr;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping != nullptr) {
+            view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+            CloseHandle(mapping);
+        }
+    }
+    CloseHandle(file);
+    if (view == nullptr)
+        return false;
+    m = MappedFile{static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart)};
+    return true;
+}
+
+void do_unmapfile(MappedFile& m)
+{
+    if (m.data != nullptr)
+        UnmapViewOfFile(m.data);
+    m = MappedFile{nullptr, 0};
+}
+
+bool do_selfpath(char* buffer, size_t cap)
+{
+    if (cap == 0)
+        return false;
+    DWORD size = cap > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(cap);
+    DWORD n = GetModuleFileNameA(nullptr, buffer, size);
+    if (n == 0 || n >= size) {
+        SetLastError(0);
+        return false;
+    }
+    buffer[n] = 0;
+    return true;
+}
+
+uint64_t do_moduleanchor()
+{
+    return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+}
