@@ -68,9 +68,12 @@ static void FaultSignal(int sig, SigInfo* si, void* context)
     OnFault(code, reinterpret_cast<void*>(ContextPc(context)), reinterpret_cast<void*>(ContextFrame(context)));
 }
 
-// The signals a failing write raises. Ignored, the write fails with an
-// error number instead, and the channel reports it like any other failure.
-static const int WriteFailureSignals[] = {SIGPIPE};
+// The policy for signals raised by a failing write, in this one place: each
+// is ignored, so the write fails with an error number instead and the
+// channel reports it like any other failed write (101). SIGPIPE: a write
+// into a pipe nobody reads (EPIPE). SIGXFSZ: a write beyond the file-size
+// limit, RLIMIT_FSIZE (EFBIG).
+static const int WriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
 
 void do_installfaulthandler(FaultFunc onfault)
 {
