@@ -152,4 +152,46 @@ TEST_F(Linux, ReportIntoAFileOverTheLimitKeepsTheStatus)
     }
 }
 
+// ---- One file under two names ----
+
+// tovrax.out names the file open as tovrax.in: Rewrite fails with 5 before
+// anything is truncated, as the home platform's sharing rule makes it.
+TEST_F(Linux, OutputThatIsTheInputFileFailsWith5)
+{
+    struct Case {
+        const char* name;
+        void (*link)(const std::string& in, const std::string& out);
+    } cases[] = {
+        {"hard link", [](const std::string& in, const std::string& out) { std::filesystem::create_hard_link(in, out); }},
+        {"output a symlink to the input",
+         [](const std::string&, const std::string& out) { std::filesystem::create_symlink("tovrax.in", out); }},
+        {"input a symlink to the output",
+         [](const std::string& in, const std::string& out) {
+             std::filesystem::rename(in, out);
+             std::filesystem::create_symlink("tovrax.out", in);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In());
+        std::filesystem::remove(Out());
+        WriteFile(In(), "1 2 3 4");
+        c.link(In(), Out());
+        ExpectReportFor(Wait(Launch(dir.path, -1)), 5);
+        EXPECT_EQ(ReadFile(In()), "1 2 3 4");
+        EXPECT_EQ(ReadFile(Out()), "1 2 3 4");
+    }
+}
+
+// A copy is another file: it is replaced as usual.
+TEST_F(Linux, OutputThatIsACopyOfTheInputIsReplaced)
+{
+    WriteFile(In(), "1 2 3 4");
+    WriteFile(Out(), "1 2 3 4");
+    Outcome o = Wait(Launch(dir.path, -1));
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(ReadFile(Out()), "2");
+}
+
 }  // namespace
