@@ -133,6 +133,16 @@ inline long SetSigAction(int sig, const SigAction& sa)
 {
     return Syscall(nr::rt_sigaction, sig, reinterpret_cast<long>(&sa), 0, sizeof sa.mask);
 }
+inline constexpr int SIG_UNBLOCK = 1;
+inline long UnblockSignal(int sig)
+{
+    uint64_t mask = uint64_t{1} << (sig - 1);
+    return Syscall(nr::rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(&mask), 0, sizeof mask);
+}
+inline long RaiseInThisThread(int sig)
+{
+    return Syscall(nr::tgkill, Syscall(nr::getpid), Syscall(nr::gettid), sig);
+}
 inline long SetSigAltStack(const SigStack& ss) { return Syscall(nr::sigaltstack, reinterpret_cast<long>(&ss), 0); }
 
 // ---- Process ----
