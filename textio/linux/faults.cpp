@@ -52,9 +52,25 @@ static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)
     }
 }
 
+// A fault signal that another process sent (kill, sigqueue) is no fault of
+// this program: it takes the signal's default action, as any program would.
+[[noreturn]] static void EndBySignal(int sig)
+{
+    SigAction sa{};
+    sa.handler = SIG_DFL;
+    sa.flags = SA_RESTORER;
+    sa.restorer = SignalRestorer;
+    SetSigAction(sig, sa);
+    UnblockSignal(sig);
+    RaiseInThisThread(sig);
+    do_exitprocess(128 + sig);  // not reached: the signal ends the process
+}
+
 static void FaultSignal(int sig, SigInfo* si, void* context)
 {
     static volatile int faults = 0;
+    if (si->code <= 0)
+        EndBySignal(sig);
     uint16_t code = FaultCode(sig, *si, ContextSp(context));
     // The handler's own stack overflowed into its guard page. The kernel has
     // put this call at the top of that stack, over the report in progress:
@@ -68,9 +84,12 @@ static void FaultSignal(int sig, SigInfo* si, void* context)
     OnFault(code, reinterpret_cast<void*>(ContextPc(context)), reinterpret_cast<void*>(ContextFrame(context)));
 }
 
-// The signals a failing write raises. Ignored, the write fails with an
-// error number instead, and the channel reports it like any other failure.
-static const int WriteFailureSignals[] = {SIGPIPE};
+// The policy for signals raised by a failing write, in this one place: each
+// is ignored, so the write fails with an error number instead and the
+// channel reports it like any other failed write (101). SIGPIPE: a write
+// into a pipe nobody reads (EPIPE). SIGXFSZ: a write beyond the file-size
+// limit, RLIMIT_FSIZE (EFBIG).
+static const int WriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
 
 void do_installfaulthandler(FaultFunc onfault)
 {
