@@ -12,11 +12,38 @@
 #ifndef TOVRAX_DEFAULT_PROGRAM
 #define TOVRAX_DEFAULT_PROGRAM ""
 #endif
+#ifndef TOVRAX_DEFAULT_RUNNER
+#define TOVRAX_DEFAULT_RUNNER ""
+#endif
+#ifndef TOVRAX_DEFAULT_TOOLS
+#define TOVRAX_DEFAULT_TOOLS ""
+#endif
+
+static std::string Parameter(const char* name, const char* fallback)
+{
+    const char* p = std::getenv(name);
+    return p != nullptr && *p != 0 ? p : fallback;
+}
 
 std::string ProgramPath()
 {
-    const char* p = std::getenv("TOVRAX_PROGRAM");
-    return p != nullptr && *p != 0 ? p : TOVRAX_DEFAULT_PROGRAM;
+    return Parameter("TOVRAX_PROGRAM", TOVRAX_DEFAULT_PROGRAM);
+}
+
+std::string ProgramRunner()
+{
+    return Parameter("TOVRAX_RUNNER", TOVRAX_DEFAULT_RUNNER);
+}
+
+bool ProgramIsWindows()
+{
+    return std::filesystem::path(ProgramPath()).extension() == ".exe";
+}
+
+std::string ProgramTool(const std::string& name)
+{
+    const char* fallback = ProgramIsWindows() ? "x86_64-w64-mingw32-" : TOVRAX_DEFAULT_TOOLS;
+    return Parameter("TOVRAX_TOOLS", fallback) + name;
 }
 
 static void SetUpStdout(StdoutMode mode, int pipeWrite)
@@ -56,11 +83,9 @@ static RunResult Collect(pid_t pid, int readEnd, StdoutMode mode)
 RunResult RunProgram(const RunOptions& o)
 {
     std::vector<std::string> argv;
-    if (const char* runner = std::getenv("TOVRAX_RUNNER"); runner != nullptr && *runner != 0) {
-        std::istringstream words(runner);
-        for (std::string w; words >> w;)
-            argv.push_back(w);
-    }
+    std::istringstream words(ProgramRunner());
+    for (std::string w; words >> w;)
+        argv.push_back(w);
     argv.push_back(o.program.empty() ? ProgramPath() : o.program);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
     std::vector<char*> cargv;
