@@ -1,5 +1,5 @@
-// The process entry: fault handler, exit status 0, then the main program
-// with an empty frame chain. The main program never returns.
+// The start-up above the OS layer: fault handler, exit status 0, then the
+// main program with an empty frame chain. The main program never returns.
 #include "runtime/runerror.h"
 #include "solver/main.h"
 #include "textio/os.h"
@@ -9,7 +9,7 @@ static void FaultToRunError(uint16_t code, void* address, void* frame)
     HandleErrorAddrFrame(code, address, frame);
 }
 
-int main()
+void ProgramEntry()
 {
     do_installfaulthandler(FaultToRunError);
     operatingsystem_result = 0;

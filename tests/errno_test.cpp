@@ -5,8 +5,9 @@
 
 #include "runtime/inoutres.h"
 #include "textio/textio.h"
-
-uint32_t PosixErrorNumber(int err, bool writing);
+#ifndef _WIN32
+#include "textio/linux/errors.h"
+#endif
 
 namespace {
 

@@ -26,6 +26,10 @@ void do_close(int64_t h);
 bool do_isdevice(int64_t h);
 
 // ---- Process ----
+// The start-up above the OS layer (runtime/entry.cpp): fault handler,
+// exit status 0, then the main program with an empty frame chain. The
+// platform's process entry calls it once.
+[[noreturn]] void ProgramEntry();
 // Captures the standard handles; UnusedHandle for one that is not open.
 void do_stdhandles(int64_t& in, int64_t& out, int64_t& err);
 [[noreturn]] void do_exitprocess(int32_t status);

@@ -1,0 +1,80 @@
+// The fault handler's own stack: mapped with an unmapped page below it, so a
+// report that overflows it ends the process instead of writing over the
+// run-time's data.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/runerror.h"
+#include "tests/support/process.h"
+#include "tests/support/runtime.h"
+#include "textio/linux/faults.h"
+
+namespace {
+
+// The permissions of the mapping holding address, "" when nothing is mapped there.
+std::string MappingAt(uintptr_t address)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream words(line);
+        std::string range, perms;
+        words >> range >> perms;
+        size_t dash = range.find('-');
+        uintptr_t from = std::stoull(range.substr(0, dash), nullptr, 16);
+        uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (address >= from && address < to)
+            return perms;
+    }
+    return "";
+}
+
+TEST(AltStack, HasAnInaccessiblePageBelowIt)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime();
+        stack_t ss{};
+        sigaltstack(nullptr, &ss);
+        uintptr_t base = reinterpret_cast<uintptr_t>(ss.ss_sp);
+        uintptr_t guard = AltStackGuardPage();
+        bool ok = guard != 0 && guard + 4096 == base && ss.ss_size >= 64 * 1024 &&
+                  MappingAt(base).substr(0, 2) == "rw" &&
+                  (MappingAt(guard).empty() || MappingAt(guard).substr(0, 3) == "---");
+        _exit(ok ? 0 : 1);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+}
+
+volatile int* volatile NullPointer = nullptr;
+
+volatile uint64_t Depth = 0;
+
+[[gnu::noinline]] BoundedString Unbounded(void* address)
+{
+    volatile char pad[256];
+    pad[0] = 1;
+    Depth = Depth + 1;
+    BoundedString s = Depth < (uint64_t{1} << 40) ? Unbounded(address) : BoundedString{};
+    s.len = static_cast<uint8_t>(s.len + pad[0]);
+    return s;
+}
+
+// A fault whose report recurses without end on the handler's stack: the
+// guard page stops it, and the process ends as after a stack overflow.
+TEST(AltStack, OverflowInTheReportEndsAsAStackOverflow)
+{
+    RunResult r = RunInChild([] {
+        StartRunTime();
+        BackTraceStrFunc = Unbounded;
+        *NullPointer = 1;
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 202) << r.out;
+    EXPECT_EQ(r.out.rfind("Runtime error 216 at $", 0), 0u) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Processor faults become run-time errors; signals that would end the
+// process on a failed write are ignored, so the write fails with a code.
+#include "textio/linux/faults.h"
+
+#include "textio/linux/stubs.h"
+#include "textio/linux/syscall.h"
+#include "textio/os.h"
+
+using namespace kernel;
+
+static FaultFunc OnFault;
+
+// The handler's stack: mapped at start-up with an unmapped page below it, so
+// that a report overflowing it faults instead of writing over other data.
+inline constexpr size_t AltStackSize = 256 * 1024;
+static uintptr_t AltStackBase;  // lowest byte of the stack; the guard page is below
+
+uintptr_t AltStackGuardPage()
+{
+    return AltStackBase == 0 ? 0 : AltStackBase - PageSize;
+}
+
+static void MapAltStack()
+{
+    if (AltStackBase != 0)
+        return;
+    long at = Mmap(nullptr, PageSize + AltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (MmapFailed(at) || Mprotect(reinterpret_cast<void*>(at), PageSize, PROT_NONE) != 0)
+        return;
+    AltStackBase = static_cast<uintptr_t>(at) + PageSize;
+    SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackBase), 0, AltStackSize});
+}
+
+// A stack overflow shows as an unmapped access next to the stack pointer.
+static bool IsStackOverflow(const SigInfo& si, uintptr_t sp)
+{
+    uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
+    return si.code == SEGV_MAPERR && addr + 64 * 1024 >= sp && addr <= sp + 4096;
+}
+
+static bool InAltStackGuard(const SigInfo& si)
+{
+    uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
+    return AltStackBase != 0 && addr >= AltStackBase - PageSize && addr < AltStackBase;
+}
+
+static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)
+{
+    switch (sig) {
+    case SIGFPE: return si.code == FPE_INTDIV ? 200 : 207;
+    case SIGSEGV: return IsStackOverflow(si, sp) ? 202 : 216;
+    default: return 216;
+    }
+}
+
+static void FaultSignal(int sig, SigInfo* si, void* context)
+{
+    static volatile int faults = 0;
+    uint16_t code = FaultCode(sig, *si, ContextSp(context));
+    // The handler's own stack overflowed into its guard page. The kernel has
+    // put this call at the top of that stack, over the report in progress:
+    // nothing of it can be resumed.
+    if (sig == SIGSEGV && InAltStackGuard(*si))
+        do_exitprocess(202);
+    // A report that keeps faulting outside the guard ends the process.
+    faults = faults + 1;
+    if (faults > 16)
+        do_exitprocess(code);
+    OnFault(code, reinterpret_cast<void*>(ContextPc(context)), reinterpret_cast<void*>(ContextFrame(context)));
+}
+
+// The signals a failing write raises. Ignored, the write fails with an
+// error number instead, and the channel reports it like any other failure.
+static const int WriteFailureSignals[] = {SIGPIPE};
+
+void do_installfaulthandler(FaultFunc onfault)
+{
+    OnFault = onfault;
+    MapAltStack();
+    SigAction sa{};
+    sa.handler = reinterpret_cast<uintptr_t>(&FaultSignal);
+    // SA_NODEFER: a fault inside the report (the guarded frame walk) must
+    // reach the handler again rather than kill the process.
+    sa.flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER | SA_RESTORER;
+    sa.restorer = SignalRestorer;
+    for (int sig : FaultSignals)
+        SetSigAction(sig, sa);
+    SigAction ignore{};
+    ignore.handler = SIG_IGN;
+    ignore.flags = SA_RESTORER;
+    ignore.restorer = SignalRestorer;
+    for (int sig : WriteFailureSignals)
+        SetSigAction(sig, ignore);
+}

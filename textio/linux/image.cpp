@@ -1,0 +1,71 @@
+// The program's own image, for the line information of the report.
+#include "textio/linux/image.h"
+
+#include "textio/linux/syscall.h"
+#include "textio/os.h"
+
+using namespace kernel;
+
+static uint64_t EntryAnchor;  // AT_ENTRY; 0 until known
+
+void RecordEntryAnchor(uint64_t entry)
+{
+    EntryAnchor = entry;
+}
+
+bool do_mapfile(const char* path, MappedFile& m)
+{
+    m = MappedFile{nullptr, 0};
+    long fd = OpenAt(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    Statx st;
+    long at = -1;
+    if (FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_SIZE, st) == 0 && (st.mode & S_IFMT) == S_IFREG &&
+        st.size > 0)
+        at = Mmap(nullptr, st.size, PROT_READ, MAP_PRIVATE, static_cast<int>(fd), 0);
+    Close(static_cast<int>(fd));
+    if (MmapFailed(at))
+        return false;
+    m = MappedFile{reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(st.size)};
+    return true;
+}
+
+void do_unmapfile(MappedFile& m)
+{
+    if (m.data != nullptr)
+        Munmap(m.data, m.size);
+    m = MappedFile{nullptr, 0};
+}
+
+bool do_selfpath(char* buffer, size_t cap)
+{
+    long n = ReadLink("/proc/self/exe", buffer, cap);
+    if (n <= 0 || static_cast<size_t>(n) >= cap)
+        return false;
+    buffer[n] = 0;
+    return true;
+}
+
+// Under a C library the process entry is not ours: the auxiliary vector is
+// read from the kernel's copy instead.
+static uint64_t EntryFromProcAuxv()
+{
+    long fd = OpenAt("/proc/self/auxv", O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    uint64_t pair[2];
+    uint64_t entry = 0;
+    while (Read(static_cast<int>(fd), pair, sizeof pair) == sizeof pair && pair[0] != AT_NULL)
+        if (pair[0] == AT_ENTRY)
+            entry = pair[1];
+    Close(static_cast<int>(fd));
+    return entry;
+}
+
+uint64_t do_moduleanchor()
+{
+    if (EntryAnchor == 0)
+        EntryAnchor = EntryFromProcAuxv();
+    return EntryAnchor;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Linux on x86-64: the raw system call, its numbers, and where the signal
+// context keeps the interrupted registers. Included through processor.h.
+#include <cstdint>
+
+namespace kernel {
+
+// The kernel takes the number in rax and the arguments in rdi, rsi, rdx,
+// r10, r8, r9; it returns in rax and overwrites rcx and r11.
+inline long Syscall(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0)
+{
+    register long r10 asm("r10") = d;
+    register long r8 asm("r8") = e;
+    register long r9 asm("r9") = f;
+    long result;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+                 : "rcx", "r11", "memory");
+    return result;
+}
+
+namespace nr {
+inline constexpr long read = 0;
+inline constexpr long write = 1;
+inline constexpr long close = 3;
+inline constexpr long mmap = 9;
+inline constexpr long mprotect = 10;
+inline constexpr long munmap = 11;
+inline constexpr long rt_sigaction = 13;
+inline constexpr long rt_sigprocmask = 14;
+inline constexpr long getpid = 39;
+inline constexpr long fcntl = 72;
+inline constexpr long ftruncate = 77;
+inline constexpr long sigaltstack = 131;
+inline constexpr long gettid = 186;
+inline constexpr long exit_group = 231;
+inline constexpr long tgkill = 234;
+inline constexpr long openat = 257;
+inline constexpr long readlinkat = 267;
+inline constexpr long statx = 332;
+}  // namespace nr
+
+// The signals by which the processor reports a fault: SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL.
+inline constexpr int FaultSignals[] = {11, 7, 8, 4};
+
+inline constexpr uint32_t RelativeRelocation = 8;  // R_X86_64_RELATIVE
+
+// ucontext: uc_flags, uc_link, uc_stack (24 bytes), then the saved general
+// registers from offset 40 in the order r8-r15, rdi, rsi, rbp, rbx, rdx,
+// rax, rcx, rsp, rip.
+inline uint64_t ContextRegister(const void* ucontext, int index)
+{
+    return static_cast<const uint64_t*>(ucontext)[5 + index];
+}
+inline uintptr_t ContextFrame(const void* ucontext) { return ContextRegister(ucontext, 10); }
+inline uintptr_t ContextSp(const void* ucontext) { return ContextRegister(ucontext, 15); }
+inline uintptr_t ContextPc(const void* ucontext) { return ContextRegister(ucontext, 16); }
+
+// GuardState (guard.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
+// pointer after the return and the return address, then the active flag.
+inline constexpr int GuardSlots = 8;
+inline constexpr int GuardActiveOffset = 64;
+
+}  // namespace kernel
