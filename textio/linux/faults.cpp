@@ -12,36 +12,46 @@ static FaultFunc OnFault;
 
 // The handler's stack: mapped at start-up with an unmapped page below it, so
 // that a report overflowing it faults instead of writing over other data.
+// The stack the kernel is told of begins a slack above that page: a routine
+// whose frame store faults in the page may not have moved its stack pointer
+// yet (an AArch64 prologue stores and moves in one instruction), and only a
+// stack pointer outside the alternate stack makes the kernel deliver that
+// fault at the stack's top instead of below the pointer, in the guard page.
+// The slack is larger than any one frame of the report.
 inline constexpr size_t AltStackSize = 256 * 1024;
-static uintptr_t AltStackBase;  // lowest byte of the stack; the guard page is below
+inline constexpr size_t AltStackSlack = 16 * 1024;
+static uintptr_t AltStackGuard;  // the guard page; the slack, then the stack, lie above it
 
 uintptr_t AltStackGuardPage()
 {
-    return AltStackBase == 0 ? 0 : AltStackBase - PageSize;
+    return AltStackGuard;
 }
 
 static void MapAltStack()
 {
-    if (AltStackBase != 0)
+    if (AltStackGuard != 0)
         return;
-    long at = Mmap(nullptr, PageSize + AltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    long at = Mmap(nullptr, PageSize + AltStackSlack + AltStackSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (MmapFailed(at) || Mprotect(reinterpret_cast<void*>(at), PageSize, PROT_NONE) != 0)
         return;
-    AltStackBase = static_cast<uintptr_t>(at) + PageSize;
-    SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackBase), 0, AltStackSize});
+    AltStackGuard = static_cast<uintptr_t>(at);
+    SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackGuard + PageSize + AltStackSlack), 0, AltStackSize});
 }
 
-// A stack overflow shows as an unmapped access next to the stack pointer.
+// A stack overflow shows as an access next to the stack pointer to memory
+// that is unmapped (the kernel's gap below a stack) or mapped without access
+// (a guard page, as an emulator such as qemu-user puts below the stack).
 static bool IsStackOverflow(const SigInfo& si, uintptr_t sp)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
-    return si.code == SEGV_MAPERR && addr + 64 * 1024 >= sp && addr <= sp + 4096;
+    return (si.code == SEGV_MAPERR || si.code == SEGV_ACCERR) && addr + 64 * 1024 >= sp && addr <= sp + 4096;
 }
 
 static bool InAltStackGuard(const SigInfo& si)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
-    return AltStackBase != 0 && addr >= AltStackBase - PageSize && addr < AltStackBase;
+    return AltStackGuard != 0 && addr >= AltStackGuard && addr < AltStackGuard + PageSize;
 }
 
 static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)
