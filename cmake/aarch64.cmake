@@ -72,7 +72,8 @@ set(aarch64_runner ${TOVRAX_QEMU_AARCH64} -L ${TOVRAX_AARCH64_SYSROOT})
 add_test(NAME aarch64.unit COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_unit_test)
 add_test(NAME aarch64.fuzz_replay COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_fuzz_replay_test)
 add_test(NAME aarch64.lineinfo COMMAND ${aarch64_runner} ${aarch64_dir}/tests/lineinfo/lineinfo_tests)
-set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo PROPERTIES TIMEOUT 600)
+add_test(NAME aarch64.program COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_program_test)
+set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo aarch64.program PROPERTIES TIMEOUT 600)
 
 # The end-to-end cases are the build machine's test program, which runs the
 # AArch64 tovrax under qemu. It is defined under tests/, after this file.
