@@ -40,7 +40,7 @@ TEST(AltStack, HasAnInaccessiblePageBelowIt)
         sigaltstack(nullptr, &ss);
         uintptr_t base = reinterpret_cast<uintptr_t>(ss.ss_sp);
         uintptr_t guard = AltStackGuardPage();
-        // Between the guard page and the stack: a slack of the same mapping, smaller than the stack.
+        // Between the guard page and the stack: a writable slack, smaller than the stack.
         bool ok = guard != 0 && guard + 4096 <= base && base - guard - 4096 < ss.ss_size &&
                   ss.ss_size >= 64 * 1024 && MappingAt(base).substr(0, 2) == "rw" &&
                   MappingAt(guard + 4096).substr(0, 2) == "rw" &&

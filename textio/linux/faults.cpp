@@ -10,16 +10,18 @@ using namespace kernel;
 
 static FaultFunc OnFault;
 
-// The handler's stack: mapped at start-up with an unmapped page below it, so
-// that a report overflowing it faults instead of writing over other data.
-// The stack the kernel is told of begins a slack above that page: a routine
-// whose frame store faults in the page may not have moved its stack pointer
-// yet (an AArch64 prologue stores and moves in one instruction), and only a
-// stack pointer outside the alternate stack makes the kernel deliver that
-// fault at the stack's top instead of below the pointer, in the guard page.
-// The slack is larger than any one frame of the report.
+// The handler's stack, with its first page made inaccessible at start-up:
+// a report that overflows the stack faults there instead of writing over
+// the data below it. The stack the kernel is told of begins a slack above
+// that page: a routine whose frame store faults in the page may not have
+// moved its stack pointer yet (an AArch64 prologue stores and moves in one
+// instruction), and only a stack pointer outside the alternate stack makes
+// the kernel deliver that fault at the stack's top instead of below the
+// pointer, in the guard page. The slack is larger than any one frame of
+// the report.
 inline constexpr size_t AltStackSize = 256 * 1024;
 inline constexpr size_t AltStackSlack = 16 * 1024;
+alignas(PageSize) static uint8_t AltStackArea[PageSize + AltStackSlack + AltStackSize];
 static uintptr_t AltStackGuard;  // the guard page; the slack, then the stack, lie above it
 
 uintptr_t AltStackGuardPage()
@@ -27,15 +29,11 @@ uintptr_t AltStackGuardPage()
     return AltStackGuard;
 }
 
-static void MapAltStack()
+static void SetUpAltStack()
 {
-    if (AltStackGuard != 0)
+    if (AltStackGuard != 0 || Mprotect(AltStackArea, PageSize, PROT_NONE) != 0)
         return;
-    long at = Mmap(nullptr, PageSize + AltStackSlack + AltStackSize, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (MmapFailed(at) || Mprotect(reinterpret_cast<void*>(at), PageSize, PROT_NONE) != 0)
-        return;
-    AltStackGuard = static_cast<uintptr_t>(at);
+    AltStackGuard = reinterpret_cast<uintptr_t>(AltStackArea);
     SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackGuard + PageSize + AltStackSlack), 0, AltStackSize});
 }
 
@@ -79,14 +77,17 @@ static void FaultSignal(int sig, SigInfo* si, void* context)
     OnFault(code, reinterpret_cast<void*>(ContextPc(context)), reinterpret_cast<void*>(ContextFrame(context)));
 }
 
-// The signals a failing write raises. Ignored, the write fails with an
-// error number instead, and the channel reports it like any other failure.
-static const int WriteFailureSignals[] = {SIGPIPE};
+// The policy for signals raised by a failing write, in this one place: each
+// is ignored, so the write fails with an error number instead and the
+// channel reports it like any other failed write (101). SIGPIPE: a write
+// into a pipe nobody reads (EPIPE). SIGXFSZ: a write beyond the file-size
+// limit, RLIMIT_FSIZE (EFBIG).
+static const int WriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
 
 void do_installfaulthandler(FaultFunc onfault)
 {
     OnFault = onfault;
-    MapAltStack();
+    SetUpAltStack();
     SigAction sa{};
     sa.handler = reinterpret_cast<uintptr_t>(&FaultSignal);
     // SA_NODEFER: a fault inside the report (the guarded frame walk) must

@@ -6,11 +6,24 @@
 
 using namespace kernel;
 
-static uint64_t EntryAnchor;  // AT_ENTRY; 0 until known
+static const uint64_t* InitialStack;  // null under a C library's start-up
+static uint64_t EntryAnchor;          // AT_ENTRY; 0 until known
 
-void RecordEntryAnchor(uint64_t entry)
+void RecordInitialStack(const uint64_t* stack)
 {
-    EntryAnchor = entry;
+    InitialStack = stack;
+}
+
+// Past argc, the arguments and the environment, each list ended by null.
+uint64_t StackAuxValue(const uint64_t* stack, uint64_t type)
+{
+    const uint64_t* p = stack + 1 + stack[0] + 1;
+    while (*p != 0)
+        p++;
+    for (p++; p[0] != AT_NULL; p += 2)
+        if (p[0] == type)
+            return p[1];
+    return 0;
 }
 
 bool do_mapfile(const char* path, MappedFile& m)
@@ -47,8 +60,8 @@ bool do_selfpath(char* buffer, size_t cap)
     return true;
 }
 
-// Under a C library the process entry is not ours: the auxiliary vector is
-// read from the kernel's copy instead.
+// Under a C library the initial stack is not ours to read: the auxiliary
+// vector comes from the kernel's copy instead.
 static uint64_t EntryFromProcAuxv()
 {
     long fd = OpenAt("/proc/self/auxv", O_RDONLY | O_CLOEXEC, 0);
@@ -66,6 +79,6 @@ static uint64_t EntryFromProcAuxv()
 uint64_t do_moduleanchor()
 {
     if (EntryAnchor == 0)
-        EntryAnchor = EntryFromProcAuxv();
+        EntryAnchor = InitialStack != nullptr ? StackAuxValue(InitialStack, AT_ENTRY) : EntryFromProcAuxv();
     return EntryAnchor;
 }

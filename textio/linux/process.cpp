@@ -7,11 +7,14 @@ using namespace kernel;
 
 // A standard descriptor the process was started without is UnusedHandle, so
 // a file that a later open gives that number is never taken for a device.
+// One poll asks after all three.
 void do_stdhandles(int64_t& in, int64_t& out, int64_t& err)
 {
+    PollFd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    bool asked = PollNow(fds, 3) >= 0;
     int64_t* handles[3] = {&in, &out, &err};
     for (int fd = 0; fd < 3; fd++)
-        *handles[fd] = Fcntl(fd, F_GETFD) < 0 ? UnusedHandle : fd;
+        *handles[fd] = !asked || (fds[fd].revents & POLLNVAL) != 0 ? UnusedHandle : fd;
 }
 
 void do_exitprocess(int32_t status)

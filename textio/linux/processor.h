@@ -10,7 +10,7 @@
 //     call with up to six arguments; returns the kernel's result, >= 0 or
 //     -errno. It never touches the C library's errno.
 //   - namespace nr: the numbers of the calls the layer makes: read, write,
-//     openat, close, statx, mmap, munmap, mprotect, readlinkat, fcntl,
+//     openat, close, statx, mmap, munmap, mprotect, readlinkat, ppoll,
 //     ftruncate, rt_sigaction, rt_sigprocmask, sigaltstack, getpid, gettid,
 //     tgkill, exit_group.
 //   - FaultSignals: the signals by which the processor reports a fault

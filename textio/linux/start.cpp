@@ -25,23 +25,6 @@ struct ElfRela {
 
 inline constexpr int64_t DT_NULL = 0, DT_RELA = 7, DT_RELASZ = 8, DT_RELAENT = 9;
 
-// Past argc, the arguments and the environment, each list ended by null.
-const uint64_t* AuxiliaryVector(const uint64_t* stack)
-{
-    const uint64_t* p = stack + 1 + stack[0] + 1;
-    while (*p != 0)
-        p++;
-    return p + 1;
-}
-
-uint64_t AuxValue(const uint64_t* auxv, uint64_t type)
-{
-    for (; auxv[0] != kernel::AT_NULL; auxv += 2)
-        if (auxv[0] == type)
-            return auxv[1];
-    return 0;
-}
-
 // A static position-independent program relocates itself: every relocation
 // is "load bias + addend" into a word of its own image. Any other kind would
 // need a symbol table the program does not have; it ends the start-up.
@@ -69,11 +52,12 @@ void ApplyRelocations(const ElfDyn* dynamic, uint64_t bias)
 // The linker's name for the ELF header at the start of the loaded image.
 extern "C" [[gnu::visibility("hidden")]] const ElfHeader __ehdr_start;
 
+// The auxiliary vector is read here only when the program must relocate
+// itself; the report reads it later, if ever.
 extern "C" void StartProgram(const uint64_t* stack, const ElfDyn* dynamic)
 {
-    uint64_t entry = AuxValue(AuxiliaryVector(stack), kernel::AT_ENTRY);
     if (dynamic != nullptr)
-        ApplyRelocations(dynamic, entry - __ehdr_start.entry);
-    RecordEntryAnchor(entry);
+        ApplyRelocations(dynamic, StackAuxValue(stack, kernel::AT_ENTRY) - __ehdr_start.entry);
+    RecordInitialStack(stack);
     ProgramEntry();
 }

@@ -21,7 +21,12 @@ inline constexpr int EPERM = 1, ENOENT = 2, EINTR = 4, EIO = 5, EBADF = 9, EACCE
 inline constexpr int O_RDONLY = 0, O_WRONLY = 01, O_CREAT = 0100, O_NOCTTY = 0400, O_TRUNC = 01000,
                      O_CLOEXEC = 02000000;
 inline constexpr int AT_FDCWD = -100, AT_EMPTY_PATH = 0x1000;
-inline constexpr int F_GETFD = 1;
+struct PollFd {
+    int32_t fd;
+    int16_t events;
+    int16_t revents;
+};
+inline constexpr int16_t POLLNVAL = 0x20;  // the descriptor is not open
 
 // statx's record; only the fields the layer reads are named.
 struct Statx {
@@ -62,7 +67,12 @@ inline long FdStatx(int fd, uint32_t mask, Statx& st)
 {
     return Syscall(nr::statx, fd, reinterpret_cast<long>(""), AT_EMPTY_PATH, mask, reinterpret_cast<long>(&st));
 }
-inline long Fcntl(int fd, int command) { return Syscall(nr::fcntl, fd, command); }
+// Polls without waiting.
+inline long PollNow(PollFd* fds, unsigned long n)
+{
+    const int64_t zero[2] = {0, 0};  // timespec
+    return Syscall(nr::ppoll, reinterpret_cast<long>(fds), static_cast<long>(n), reinterpret_cast<long>(zero), 0, 0);
+}
 inline long ReadLink(const char* path, char* buffer, size_t cap)
 {
     return Syscall(nr::readlinkat, AT_FDCWD, reinterpret_cast<long>(path), reinterpret_cast<long>(buffer),

@@ -22,12 +22,12 @@ inline long Syscall(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 
 // The generic table: there is no open, stat or readlink, only the *at calls.
 namespace nr {
-inline constexpr long fcntl = 25;
 inline constexpr long ftruncate = 46;
 inline constexpr long openat = 56;
 inline constexpr long close = 57;
 inline constexpr long read = 63;
 inline constexpr long write = 64;
+inline constexpr long ppoll = 73;
 inline constexpr long readlinkat = 78;
 inline constexpr long exit_group = 94;
 inline constexpr long tgkill = 131;

@@ -30,7 +30,6 @@ inline constexpr long munmap = 11;
 inline constexpr long rt_sigaction = 13;
 inline constexpr long rt_sigprocmask = 14;
 inline constexpr long getpid = 39;
-inline constexpr long fcntl = 72;
 inline constexpr long ftruncate = 77;
 inline constexpr long sigaltstack = 131;
 inline constexpr long gettid = 186;
@@ -38,6 +37,7 @@ inline constexpr long exit_group = 231;
 inline constexpr long tgkill = 234;
 inline constexpr long openat = 257;
 inline constexpr long readlinkat = 267;
+inline constexpr long ppoll = 271;
 inline constexpr long statx = 332;
 }  // namespace nr
 

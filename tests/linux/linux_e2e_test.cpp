@@ -1,0 +1,155 @@
+// The built program under conditions only a Linux process meets: resource
+// limits, one file under two names, and signals sent by other processes.
+// Each case runs the program in a fresh directory as a user would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+struct Outcome {
+    bool exited = false;
+    int status = -1;  // exit status, or the signal that ended it
+    std::string out;  // standard output, when it was a pipe
+};
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // read end of the standard-output pipe, or -1
+};
+
+// Starts the program in dir with its standard output a pipe, or the file
+// stdoutFile, and its written files limited to fileLimit bytes (< 0: no
+// limit). No core file is written.
+Child Launch(const std::string& dir, long fileLimit, const std::string& stdoutFile = "")
+{
+    int fds[2] = {-1, -1};
+    if (stdoutFile.empty() && pipe(fds) != 0)
+        return {};
+    std::string program = ProgramPath();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        int out = stdoutFile.empty() ? fds[1] : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, 1);
+        close(out);
+        if (fds[0] >= 0)
+            close(fds[0]);
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        if (fileLimit >= 0) {
+            rlimit fsize{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+        }
+        alarm(60);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (fds[1] >= 0)
+        close(fds[1]);
+    return {pid, fds[0]};
+}
+
+Outcome Wait(Child c)
+{
+    Outcome o;
+    if (c.out >= 0) {
+        char buf[4096];
+        for (ssize_t n; (n = read(c.out, buf, sizeof buf)) > 0;)
+            o.out.append(buf, static_cast<size_t>(n));
+        close(c.out);
+    }
+    int st = 0;
+    waitpid(c.pid, &st, 0);
+    o.exited = WIFEXITED(st);
+    o.status = o.exited ? WEXITSTATUS(st) : WIFSIGNALED(st) ? WTERMSIG(st) : -1;
+    return o;
+}
+
+bool UnderRunner()
+{
+    const char* r = std::getenv("TOVRAX_RUNNER");
+    return r != nullptr && *r != 0;
+}
+
+// A whole report for code: header, address line, start-up line, empty line.
+void ExpectReportFor(const Outcome& o, int code)
+{
+    ASSERT_TRUE(o.exited) << "ended by signal " << o.status;
+    EXPECT_EQ(o.status, code);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(o.out, lines)) << o.out;
+    ASSERT_EQ(lines.size(), 4u) << o.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("Runtime error " + std::to_string(code) + " at \\$[0-9A-F]{16}")))
+        << lines[0];
+    EXPECT_EQ(lines[3], "");
+}
+
+struct Linux : ::testing::Test {
+    TempDir dir;
+    std::string In() const { return dir.File("tovrax.in"); }
+    std::string Out() const { return dir.File("tovrax.out"); }
+    void SetUp() override
+    {
+        if (UnderRunner())
+            GTEST_SKIP() << "Linux process conditions; the program runs under a runner";
+    }
+};
+
+// ---- File-size limit ----
+
+// A write over RLIMIT_FSIZE fails with EFBIG, like a full disk: 101 with
+// the report, never death by SIGXFSZ.
+TEST_F(Linux, OutputOverTheFileSizeLimitIs101)
+{
+    WriteFile(In(), "1 2 3 4");
+    ExpectReportFor(Wait(Launch(dir.path, 0)), 101);
+    bool exists = false;
+    EXPECT_EQ(ReadFile(Out(), &exists), "");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(ReadFile(In()), "1 2 3 4");
+}
+
+// Standard output a file under the limit too: the report is lost, cut short
+// or whole, and the status is still the error number.
+TEST_F(Linux, ReportIntoAFileOverTheLimitKeepsTheStatus)
+{
+    struct Case {
+        const char* name;
+        long limit;
+        std::string input;  // empty: tovrax.in is missing
+        int status;
+        size_t kept;        // bytes of the report that reach the file
+    } cases[] = {
+        {"no room, missing input", 0, "", 2, 0},
+        {"no room, output over the limit", 0, "1 2 3 4", 101, 0},
+        {"room for ten bytes: a short write", 10, "", 2, 10},
+    };
+    std::string report = dir.File("report");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In());
+        if (!c.input.empty())
+            WriteFile(In(), c.input);
+        Outcome o = Wait(Launch(dir.path, c.limit, report));
+        ASSERT_TRUE(o.exited) << "ended by signal " << o.status;
+        EXPECT_EQ(o.status, c.status);
+        std::string kept = ReadFile(report);
+        EXPECT_EQ(kept.size(), c.kept);
+        EXPECT_EQ(kept, std::string("Runtime error " + std::to_string(c.status)).substr(0, c.kept));
+    }
+}
+
+}  // namespace
