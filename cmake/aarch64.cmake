@@ -75,17 +75,19 @@ add_test(NAME aarch64.lineinfo COMMAND ${aarch64_runner} ${aarch64_dir}/tests/li
 add_test(NAME aarch64.program COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_program_test)
 set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo aarch64.program PROPERTIES TIMEOUT 600)
 
-# The end-to-end cases are the build machine's test program, which runs the
-# AArch64 tovrax under qemu. It is defined under tests/, after this file.
+# The end-to-end cases are the build machine's test programs, which run the
+# AArch64 tovrax under qemu. They are defined under tests/, after this file.
 function(tovrax_aarch64_e2e)
-    if(NOT TARGET tovrax_e2e_test)
-        return()
-    endif()
     string(REPLACE ";" " " runner "${aarch64_runner}")
-    add_test(NAME aarch64.e2e
-        COMMAND ${CMAKE_COMMAND} -E env
-                TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}" TOVRAX_TOOLS=aarch64-linux-gnu-
-                $<TARGET_FILE:tovrax_e2e_test>)
-    set_tests_properties(aarch64.e2e PROPERTIES TIMEOUT 600)
+    foreach(suite e2e linux_e2e)
+        if(TARGET tovrax_${suite}_test)
+            add_test(NAME aarch64.${suite}
+                COMMAND ${CMAKE_COMMAND} -E env
+                        TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}"
+                        TOVRAX_TOOLS=aarch64-linux-gnu-
+                        $<TARGET_FILE:tovrax_${suite}_test>)
+            set_tests_properties(aarch64.${suite} PROPERTIES TIMEOUT 600)
+        endif()
+    endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_aarch64_e2e)

@@ -80,18 +80,29 @@ static RunResult Collect(pid_t pid, int readEnd, StdoutMode mode)
     return r;
 }
 
-RunResult RunProgram(const RunOptions& o)
+std::vector<std::string> ProgramCommand(const std::string& program)
 {
-    std::vector<std::string> argv;
+    std::vector<std::string> command;
     std::istringstream words(ProgramRunner());
     for (std::string w; words >> w;)
-        argv.push_back(w);
-    argv.push_back(o.program.empty() ? ProgramPath() : o.program);
+        command.push_back(w);
+    command.push_back(program.empty() ? ProgramPath() : program);
+    return command;
+}
+
+void ExecCommand(std::vector<std::string> command)
+{
+    std::vector<char*> argv;
+    for (std::string& a : command)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+}
+
+RunResult RunProgram(const RunOptions& o)
+{
+    std::vector<std::string> argv = ProgramCommand(o.program);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
 
     int fds[2];
     if (pipe(fds) != 0)
@@ -109,7 +120,7 @@ RunResult RunProgram(const RunOptions& o)
         if (o.closeStdin)
             close(0);
         alarm(60);  // a hang ends as a signal, never as a stuck test run
-        execv(cargv[0], cargv.data());
+        ExecCommand(argv);
         _exit(127);
     }
     close(fds[1]);

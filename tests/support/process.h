@@ -37,6 +37,11 @@ std::string ProgramRunner();
 std::string ProgramTool(const std::string& name);
 // True for a Windows program (run under Wine).
 bool ProgramIsWindows();
+// The words that start program (empty: ProgramPath()) under its runner.
+std::vector<std::string> ProgramCommand(const std::string& program = "");
+// Replaces the process with command, looked up in PATH when it has no '/'.
+// Returns only when that fails.
+void ExecCommand(std::vector<std::string> command);
 // Runs the program, prefixed by its runner.
 RunResult RunProgram(const RunOptions& options);
 // Runs fn in a forked child whose standard output is collected. fn is
