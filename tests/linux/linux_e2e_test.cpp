@@ -3,14 +3,17 @@
 // Each case runs the program in a fresh directory as a user would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +147,81 @@ TEST_F(Linux, ReportIntoAFileOverTheLimitKeepsTheStatus)
         EXPECT_EQ(kept.size(), c.kept);
         EXPECT_EQ(kept, std::string("Runtime error " + std::to_string(c.status)).substr(0, c.kept));
     }
+}
+
+// ---- One file under two names ----
+
+// tovrax.out names the file open as tovrax.in: Rewrite fails with 5 before
+// anything is truncated, as the home platform's sharing rule makes it.
+TEST_F(Linux, OutputThatIsTheInputFileFailsWith5)
+{
+    struct Case {
+        const char* name;
+        void (*link)(const std::string& in, const std::string& out);
+    } cases[] = {
+        {"hard link", [](const std::string& in, const std::string& out) { std::filesystem::create_hard_link(in, out); }},
+        {"output a symlink to the input",
+         [](const std::string&, const std::string& out) { std::filesystem::create_symlink("tovrax.in", out); }},
+        {"input a symlink to the output",
+         [](const std::string& in, const std::string& out) {
+             std::filesystem::rename(in, out);
+             std::filesystem::create_symlink("tovrax.out", in);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In());
+        std::filesystem::remove(Out());
+        WriteFile(In(), "1 2 3 4");
+        c.link(In(), Out());
+        ExpectReportFor(Wait(Launch(dir.path, -1)), 5);
+        EXPECT_EQ(ReadFile(In()), "1 2 3 4");
+        EXPECT_EQ(ReadFile(Out()), "1 2 3 4");
+    }
+}
+
+// A copy is another file: it is replaced as usual.
+TEST_F(Linux, OutputThatIsACopyOfTheInputIsReplaced)
+{
+    WriteFile(In(), "1 2 3 4");
+    WriteFile(Out(), "1 2 3 4");
+    Outcome o = Wait(Launch(dir.path, -1));
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(ReadFile(Out()), "2");
+}
+
+// ---- Signals from other processes ----
+
+// True once the process catches sig (its fault handler is installed).
+bool Catches(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    return false;
+}
+
+// A fault signal sent by another process is no processor fault: the
+// program ends by that signal, with no report, as any program would.
+TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
+{
+    ASSERT_EQ(mkfifo(In().c_str(), 0666), 0);  // nobody writes it: the program waits in Reset
+    for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        Child c = Launch(dir.path, -1);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Catches(c.pid, sig) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(Catches(c.pid, sig));
+        kill(c.pid, sig);
+        Outcome o = Wait(c);
+        EXPECT_FALSE(o.exited) << "exit status " << o.status;
+        EXPECT_EQ(o.status, sig);
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_FALSE(PathExists(Out()));
 }
 
 }  // namespace

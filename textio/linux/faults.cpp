@@ -61,9 +61,25 @@ static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)
     }
 }
 
+// A fault signal that another process sent (kill, sigqueue) is no fault of
+// this program: it takes the signal's default action, as any program would.
+[[noreturn]] static void EndBySignal(int sig)
+{
+    SigAction sa{};
+    sa.handler = SIG_DFL;
+    sa.flags = SA_RESTORER;
+    sa.restorer = SignalRestorer;
+    SetSigAction(sig, sa);
+    UnblockSignal(sig);
+    RaiseInThisThread(sig);
+    do_exitprocess(128 + sig);  // not reached: the signal ends the process
+}
+
 static void FaultSignal(int sig, SigInfo* si, void* context)
 {
     static volatile int faults = 0;
+    if (si->code <= 0)
+        EndBySignal(sig);
     uint16_t code = FaultCode(sig, *si, ContextSp(context));
     // The handler's own stack overflowed into its guard page. The kernel has
     // put this call at the top of that stack, over the report in progress:

@@ -6,32 +6,118 @@
 
 using namespace kernel;
 
-static bool IsDirectory(int fd)
+// ---- The files open for reading ----
+
+// Known by device and inode, so that Rewrite can refuse a file that is
+// already open for input under another name (a hard link or a symlink), as
+// the home platform's sharing rule does. The program reads one file; a
+// reader beyond the table's capacity is not remembered.
+struct OpenInput {
+    bool used;
+    int64_t fd;
+    uint64_t ino;
+    uint32_t devMajor, devMinor;
+};
+static OpenInput Inputs[8];
+
+static bool SameFile(const OpenInput& in, const Statx& st)
+{
+    return in.used && in.ino == st.ino && in.devMajor == st.devMajor && in.devMinor == st.devMinor;
+}
+
+static bool IsOpenForInput(const Statx& st)
+{
+    for (const OpenInput& in : Inputs)
+        if (SameFile(in, st))
+            return true;
+    return false;
+}
+
+static void RememberInput(long fd, const Statx& st)
+{
+    for (OpenInput& in : Inputs) {
+        if (!in.used) {
+            in = OpenInput{true, fd, st.ino, st.devMajor, st.devMinor};
+            return;
+        }
+    }
+}
+
+static void ForgetInput(int64_t fd)
+{
+    for (OpenInput& in : Inputs)
+        if (in.used && in.fd == fd)
+            in.used = false;
+}
+
+// ---- Opening ----
+
+static uint16_t FileType(const Statx& st)
+{
+    return st.mode & S_IFMT;
+}
+
+static void Refuse(long fd, uint32_t oserror)
+{
+    Close(static_cast<int>(fd));
+    Errno2InOutRes(oserror);
+}
+
+// A directory opens for reading here but not on the home platform.
+static bool AcceptInput(long fd)
 {
     Statx st;
-    return FdStatx(fd, STATX_TYPE, st) == 0 && (st.mode & S_IFMT) == S_IFDIR;
+    if (FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_INO, st) != 0)
+        return true;
+    if (FileType(st) == S_IFDIR) {
+        Refuse(fd, 5);
+        return false;
+    }
+    RememberInput(fd, st);
+    return true;
+}
+
+// The output is opened without truncation, checked against the files open
+// for input (32: the home platform's sharing violation, an I/O result of
+// 5), and only then truncated. Devices, pipes and terminals have nothing to
+// truncate.
+static bool AcceptOutput(long fd)
+{
+    Statx st;
+    bool known = FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_INO | STATX_SIZE, st) == 0;
+    if (known && IsOpenForInput(st)) {
+        Refuse(fd, 32);
+        return false;
+    }
+    if (!known || (FileType(st) == S_IFREG && st.size != 0)) {
+        long result = Ftruncate(static_cast<int>(fd), 0);
+        if (result != 0) {
+            Close(static_cast<int>(fd));
+            StoreOSError(result, true);
+            return false;
+        }
+    }
+    return true;
 }
 
 void do_open(TextRec& t, const char* name, int request)
 {
     t.Handle = UnusedHandle;
-    int flags = O_NOCTTY | (request == OpenRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+    bool reading = request == OpenRead;
+    int flags = O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
     long fd;
     do
         fd = OpenAt(name, flags, 0666);
     while (fd == -EINTR);
     if (fd < 0) {
-        StoreOSError(fd, request != OpenRead);
+        StoreOSError(fd, !reading);
         return;
     }
-    // A directory opens for reading here but not on the home platform.
-    if (request == OpenRead && IsDirectory(static_cast<int>(fd))) {
-        Close(static_cast<int>(fd));
-        Errno2InOutRes(5);
-        return;
-    }
-    t.Handle = fd;
+    if (reading ? AcceptInput(fd) : AcceptOutput(fd))
+        t.Handle = fd;
 }
+
+// ---- Transfers ----
 
 int64_t do_read(int64_t h, uint8_t* buffer, int64_t n)
 {
@@ -58,6 +144,8 @@ int64_t do_write(int64_t h, const uint8_t* buffer, int64_t n)
 
 void do_close(int64_t h)
 {
-    if (!do_isdevice(h))
-        Close(static_cast<int>(h));
+    if (do_isdevice(h))
+        return;
+    ForgetInput(h);
+    Close(static_cast<int>(h));
 }

@@ -28,7 +28,8 @@ struct PollFd {
 };
 inline constexpr int16_t POLLNVAL = 0x20;  // the descriptor is not open
 
-// statx's record; only the fields the layer reads are named.
+// statx's record. The device numbers are always filled in; the other
+// fields as the mask asks.
 struct Statx {
     uint32_t mask;
     uint32_t blksize;
@@ -63,6 +64,7 @@ inline long Write(int fd, const void* buffer, size_t n)
     return Syscall(nr::write, fd, reinterpret_cast<long>(buffer), static_cast<long>(n));
 }
 inline long Close(int fd) { return Syscall(nr::close, fd); }
+inline long Ftruncate(int fd, long size) { return Syscall(nr::ftruncate, fd, size); }
 inline long FdStatx(int fd, uint32_t mask, Statx& st)
 {
     return Syscall(nr::statx, fd, reinterpret_cast<long>(""), AT_EMPTY_PATH, mask, reinterpret_cast<long>(&st));
@@ -130,6 +132,16 @@ struct SigStack {
 inline long SetSigAction(int sig, const SigAction& sa)
 {
     return Syscall(nr::rt_sigaction, sig, reinterpret_cast<long>(&sa), 0, sizeof sa.mask);
+}
+inline constexpr int SIG_UNBLOCK = 1;
+inline long UnblockSignal(int sig)
+{
+    uint64_t mask = uint64_t{1} << (sig - 1);
+    return Syscall(nr::rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(&mask), 0, sizeof mask);
+}
+inline long RaiseInThisThread(int sig)
+{
+    return Syscall(nr::tgkill, Syscall(nr::getpid), Syscall(nr::gettid), sig);
 }
 inline long SetSigAltStack(const SigStack& ss) { return Syscall(nr::sigaltstack, reinterpret_cast<long>(&ss), 0); }
 

@@ -1,6 +1,6 @@
-// The fault handler's own stack: mapped with an unmapped page below it, so a
+// The fault handler: its own stack, with an inaccessible page below it so a
 // report that overflows it ends the process instead of writing over the
-// run-time's data.
+// run-time's data; and a report in the handler whose frame walk faults.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -78,5 +78,39 @@ TEST(AltStack, OverflowInTheReportEndsAsAStackOverflow)
     EXPECT_EQ(r.status, 202) << r.out;
     EXPECT_EQ(r.out.rfind("Runtime error 216 at $", 0), 0u) << r.out;
 }
+
+#if defined(__x86_64__)
+// Faults by a store to address 0 with the frame pointer at frame, where the
+// handler's report starts its walk.
+[[noreturn]] void FaultWithFrame(Frame* frame)
+{
+    asm volatile("movq %0, %%rbp\n\tmovb $0, 0" : : "r"(frame) : "memory");
+    __builtin_unreachable();
+}
+
+// The walk of a fault's report runs in the fault handler; when it reaches
+// an unreadable frame the second fault unwinds the guard from inside the
+// handler, and the report ends as usual.
+TEST(FaultHandler, WalkThatFaultsInsideTheHandlerEndsQuietly)
+{
+    ForgedStack s;
+    Frame* a = s.At(0);
+    Frame* b = s.At(64);
+    *a = {b, 0xA1};
+    *b = {reinterpret_cast<Frame*>(s.Unmapped()), 0xB2};
+    RunResult r = RunInChild([&] {
+        StartRunTime();
+        FaultWithFrame(a);
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 216);
+    std::vector<std::string> lines = Lines(r);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0].rfind("Runtime error 216 at $", 0), 0u);
+    EXPECT_EQ(lines[2], Plain(0xA1));
+    EXPECT_EQ(lines[3], Plain(0xB2));
+    EXPECT_EQ(lines[4], "");
+}
+#endif
 
 }  // namespace
