@@ -207,6 +207,9 @@ bool Catches(pid_t pid, int sig)
 // program ends by that signal, with no report, as any program would.
 TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
 {
+    if (!ProgramRunner().empty())
+        GTEST_SKIP() << "an emulator such as qemu-user catches every fault signal itself from its start, "
+                        "so when the program's own handler is in place cannot be seen";
     ASSERT_EQ(mkfifo(In().c_str(), 0666), 0);  // nobody writes it: the program waits in Reset
     for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
         SCOPED_TRACE(strsignal(sig));
