@@ -13,41 +13,35 @@ using namespace kernel;
 // the home platform's sharing rule does. The program reads one file; a
 // reader beyond the table's capacity is not remembered.
 struct OpenInput {
-    bool used;
     int64_t fd;
     uint64_t ino;
     uint32_t devMajor, devMinor;
 };
 static OpenInput Inputs[8];
-
-static bool SameFile(const OpenInput& in, const Statx& st)
-{
-    return in.used && in.ino == st.ino && in.devMajor == st.devMajor && in.devMinor == st.devMinor;
-}
+static int InputCount;
 
 static bool IsOpenForInput(const Statx& st)
 {
-    for (const OpenInput& in : Inputs)
-        if (SameFile(in, st))
+    for (int i = 0; i < InputCount; i++)
+        if (Inputs[i].ino == st.ino && Inputs[i].devMajor == st.devMajor && Inputs[i].devMinor == st.devMinor)
             return true;
     return false;
 }
 
 static void RememberInput(long fd, const Statx& st)
 {
-    for (OpenInput& in : Inputs) {
-        if (!in.used) {
-            in = OpenInput{true, fd, st.ino, st.devMajor, st.devMinor};
-            return;
-        }
-    }
+    if (InputCount < static_cast<int>(sizeof Inputs / sizeof Inputs[0]))
+        Inputs[InputCount++] = OpenInput{fd, st.ino, st.devMajor, st.devMinor};
 }
 
 static void ForgetInput(int64_t fd)
 {
-    for (OpenInput& in : Inputs)
-        if (in.used && in.fd == fd)
-            in.used = false;
+    for (int i = 0; i < InputCount; i++) {
+        if (Inputs[i].fd == fd) {
+            Inputs[i] = Inputs[--InputCount];
+            return;
+        }
+    }
 }
 
 // ---- Opening ----
