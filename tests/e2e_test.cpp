@@ -13,12 +13,6 @@
 
 namespace {
 
-bool UnderRunner()
-{
-    const char* r = std::getenv("TOVRAX_RUNNER");
-    return r != nullptr && *r != 0;
-}
-
 struct Run : ::testing::Test {
     TempDir dir;
     std::string In() const { return dir.File("tovrax.in"); }
@@ -210,7 +204,7 @@ TEST_F(Run, WriteFailureAtCloseIs101)
 // Reading this file fails in the OS; the output was created and stays empty.
 TEST_F(Run, ReadFailureGivesTheMappedCode)
 {
-    if (UnderRunner())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "needs a POSIX file whose reads fail";
     std::filesystem::create_symlink("/proc/self/mem", In());
     ExpectReport(Start(), 161, "read A");
@@ -231,8 +225,7 @@ struct Copy : Run {
         std::filesystem::create_directories(bin);
         std::filesystem::create_directories(work);
     }
-    static bool Windows() { return std::filesystem::path(ProgramPath()).extension() == ".exe"; }
-    static std::string Objcopy() { return Windows() ? "x86_64-w64-mingw32-objcopy " : "objcopy "; }
+    static std::string Objcopy() { return ProgramTool("objcopy") + " "; }
     static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
     static void CopyFile(const std::string& from, const std::string& to)
     {
@@ -274,7 +267,7 @@ TEST_F(Copy, StrippedProgramGivesPlainLines)
 
 TEST_F(Copy, DebugLinkBesideTheProgramGivesNamedLines)
 {
-    if (Windows())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
     CopyFile(SplitDir() + "/tovrax", copy);
     CopyFile(SplitDir() + "/tovrax.debug", bin + "/tovrax.debug");
@@ -283,7 +276,7 @@ TEST_F(Copy, DebugLinkBesideTheProgramGivesNamedLines)
 
 TEST_F(Copy, DebugLinkInADebugFolderGivesNamedLines)
 {
-    if (Windows())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
     CopyFile(SplitDir() + "/tovrax", copy);
     std::filesystem::create_directory(bin + "/.debug");
@@ -293,7 +286,7 @@ TEST_F(Copy, DebugLinkInADebugFolderGivesNamedLines)
 
 TEST_F(Copy, DebugFileWithAnotherChecksumIsNotUsed)
 {
-    if (Windows())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
     CopyFile(SplitDir() + "/tovrax", copy);
     std::string debug = ReadFile(SplitDir() + "/tovrax.debug");
@@ -304,7 +297,7 @@ TEST_F(Copy, DebugFileWithAnotherChecksumIsNotUsed)
 
 TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
 {
-    if (Windows())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
     CopyFile(SplitDir() + "/tovrax", copy);
     ExpectReports(false);
@@ -312,7 +305,7 @@ TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
 
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)
 {
-    if (Windows())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "the Windows image holds the start-up code's line programs too; a cut table keeps readable ones";
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
     ExpectReports(false);
@@ -332,7 +325,7 @@ TEST_F(Copy, GarbledLineTableGivesPlainLines)
 
 TEST_F(Run, PositionIndependentProgramNamesTheSameLines)
 {
-    if (UnderRunner())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "a Linux build variant";
     RunOptions o;
     o.program = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
@@ -345,7 +338,7 @@ TEST_F(Run, PositionIndependentProgramNamesTheSameLines)
 
 TEST_F(Run, UnwritableStandardOutputKeepsTheExitStatus)
 {
-    if (UnderRunner())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "standard handles are set up by the runner";
     for (StdoutMode mode : {StdoutMode::Closed, StdoutMode::DevFull, StdoutMode::BrokenPipe}) {
         RunOptions o;
@@ -364,7 +357,7 @@ TEST_F(Run, UnwritableStandardOutputKeepsTheExitStatus)
 // must not be taken for standard handles, and no report bytes reach them.
 TEST_F(Run, NamedFilesOnFreedStandardNumbers)
 {
-    if (UnderRunner())
+    if (ProgramIsWindows())
         GTEST_SKIP() << "standard handles are set up by the runner";
     RunOptions closed;
     closed.out = StdoutMode::Closed;

@@ -81,7 +81,7 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
 {
     TempDir dir;
     std::string stripped = dir.File("stripped");
-    ASSERT_EQ(std::system(("objcopy --strip-debug " + kProgram + " " + stripped).c_str()), 0);
+    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + kProgram + " " + stripped).c_str()), 0);
     RunResult r = RunInChild([&] {
         StartLineInfo(stripped.c_str());
         BoundedString routine, source;
@@ -148,7 +148,7 @@ struct Location {
 std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint64_t>& addresses)
 {
     std::ostringstream cmd;
-    cmd << "addr2line -e " << image;
+    cmd << ProgramTool("addr2line") << " -e " << image;
     for (uint64_t a : addresses)
         cmd << " 0x" << std::hex << a;
     std::istringstream out(Capture(cmd.str()));
@@ -169,7 +169,7 @@ std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint
 
 TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
 {
-    std::istringstream nm(Capture("nm -S --defined-only " + kProgram));
+    std::istringstream nm(Capture(ProgramTool("nm") + " -S --defined-only " + kProgram));
     uint64_t start = 0, size = 0;
     for (std::string line; std::getline(nm, line);) {
         std::istringstream f(line);

@@ -219,7 +219,9 @@ TEST(Faults, BecomeRunTimeErrors)
         int code;
     } cases[] = {
         {"access violation", [] { *NullPointer = 1; }, 216},
+#if !defined(__aarch64__)  // AArch64 integer division does not trap: it gives 0
         {"integer division by zero", [] { Zero = 10 / Zero; }, 200},
+#endif
         {"stack overflow", [] { Recurse(0); }, 202},
         {"illegal instruction", [] { __builtin_trap(); }, 216},
     };

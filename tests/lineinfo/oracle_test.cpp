@@ -17,6 +17,15 @@ struct Mismatch {
 
 class OracleTest : public ::testing::TestWithParam<std::string> {};
 
+// The oracle that reads the fixture's machine.
+std::string Addr2lineFor(const std::string& fixture) {
+#ifdef LINEINFO_AARCH64_ADDR2LINE
+    if (fixture.rfind("aarch64_", 0) == 0) return LINEINFO_AARCH64_ADDR2LINE;
+#endif
+    (void)fixture;
+    return LINEINFO_ADDR2LINE;
+}
+
 std::string Describe(const LineAnswer& a) {
     return Text(a.routine) + " " + Text(a.source) + ":" + std::to_string(a.line);
 }
@@ -39,7 +48,7 @@ TEST_P(OracleTest, AgreesWithAddr2line) {
             returns.push_back(a);
             before.push_back(a - 1);
         }
-    std::vector<OracleAnswer> oracle = AskAddr2line(LINEINFO_ADDR2LINE, file, before);
+    std::vector<OracleAnswer> oracle = AskAddr2line(Addr2lineFor(GetParam()), file, before);
     ASSERT_EQ(oracle.size(), returns.size());
 
     std::vector<Mismatch> bad;
@@ -91,5 +100,10 @@ TEST_P(OracleTest, MainSourceIsRootRelative) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, OracleTest, ::testing::ValuesIn(std::vector<std::string>{
                                                    LINEINFO_FIXTURE_NAMES}),
                          FixtureTestName);
+#ifdef LINEINFO_AARCH64_FIXTURE_NAMES
+INSTANTIATE_TEST_SUITE_P(AArch64, OracleTest, ::testing::ValuesIn(std::vector<std::string>{
+                                                  LINEINFO_AARCH64_FIXTURE_NAMES}),
+                         FixtureTestName);
+#endif
 
 }  // namespace

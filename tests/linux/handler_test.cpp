@@ -40,8 +40,10 @@ TEST(AltStack, HasAnInaccessiblePageBelowIt)
         sigaltstack(nullptr, &ss);
         uintptr_t base = reinterpret_cast<uintptr_t>(ss.ss_sp);
         uintptr_t guard = AltStackGuardPage();
-        bool ok = guard != 0 && guard + 4096 == base && ss.ss_size >= 64 * 1024 &&
-                  MappingAt(base).substr(0, 2) == "rw" &&
+        // Between the guard page and the stack: a writable slack, smaller than the stack.
+        bool ok = guard != 0 && guard + 4096 <= base && base - guard - 4096 < ss.ss_size &&
+                  ss.ss_size >= 64 * 1024 && MappingAt(base).substr(0, 2) == "rw" &&
+                  MappingAt(guard + 4096).substr(0, 2) == "rw" &&
                   (MappingAt(guard).empty() || MappingAt(guard).substr(0, 3) == "---");
         _exit(ok ? 0 : 1);
     });

@@ -40,7 +40,7 @@ Child Launch(const std::string& dir, long fileLimit, const std::string& stdoutFi
     int fds[2] = {-1, -1};
     if (stdoutFile.empty() && pipe(fds) != 0)
         return {};
-    std::string program = ProgramPath();
+    std::vector<std::string> command = ProgramCommand();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -57,7 +57,7 @@ Child Launch(const std::string& dir, long fileLimit, const std::string& stdoutFi
             setrlimit(RLIMIT_FSIZE, &fsize);
         }
         alarm(60);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ExecCommand(command);
         _exit(127);
     }
     if (fds[1] >= 0)
@@ -81,12 +81,6 @@ Outcome Wait(Child c)
     return o;
 }
 
-bool UnderRunner()
-{
-    const char* r = std::getenv("TOVRAX_RUNNER");
-    return r != nullptr && *r != 0;
-}
-
 // A whole report for code: header, address line, start-up line, empty line.
 void ExpectReportFor(const Outcome& o, int code)
 {
@@ -106,8 +100,8 @@ struct Linux : ::testing::Test {
     std::string Out() const { return dir.File("tovrax.out"); }
     void SetUp() override
     {
-        if (UnderRunner())
-            GTEST_SKIP() << "Linux process conditions; the program runs under a runner";
+        if (ProgramIsWindows())
+            GTEST_SKIP() << "Linux process conditions; the Windows program runs under Wine";
     }
 };
 
@@ -213,6 +207,9 @@ bool Catches(pid_t pid, int sig)
 // program ends by that signal, with no report, as any program would.
 TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
 {
+    if (!ProgramRunner().empty())
+        GTEST_SKIP() << "an emulator such as qemu-user catches every fault signal itself from its start, "
+                        "so when the program's own handler is in place cannot be seen";
     ASSERT_EQ(mkfifo(In().c_str(), 0666), 0);  // nobody writes it: the program waits in Reset
     for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
         SCOPED_TRACE(strsignal(sig));

@@ -12,11 +12,38 @@
 #ifndef TOVRAX_DEFAULT_PROGRAM
 #define TOVRAX_DEFAULT_PROGRAM ""
 #endif
+#ifndef TOVRAX_DEFAULT_RUNNER
+#define TOVRAX_DEFAULT_RUNNER ""
+#endif
+#ifndef TOVRAX_DEFAULT_TOOLS
+#define TOVRAX_DEFAULT_TOOLS ""
+#endif
+
+static std::string Parameter(const char* name, const char* fallback)
+{
+    const char* p = std::getenv(name);
+    return p != nullptr && *p != 0 ? p : fallback;
+}
 
 std::string ProgramPath()
 {
-    const char* p = std::getenv("TOVRAX_PROGRAM");
-    return p != nullptr && *p != 0 ? p : TOVRAX_DEFAULT_PROGRAM;
+    return Parameter("TOVRAX_PROGRAM", TOVRAX_DEFAULT_PROGRAM);
+}
+
+std::string ProgramRunner()
+{
+    return Parameter("TOVRAX_RUNNER", TOVRAX_DEFAULT_RUNNER);
+}
+
+bool ProgramIsWindows()
+{
+    return std::filesystem::path(ProgramPath()).extension() == ".exe";
+}
+
+std::string ProgramTool(const std::string& name)
+{
+    const char* fallback = ProgramIsWindows() ? "x86_64-w64-mingw32-" : TOVRAX_DEFAULT_TOOLS;
+    return Parameter("TOVRAX_TOOLS", fallback) + name;
 }
 
 static void SetUpStdout(StdoutMode mode, int pipeWrite, const std::string& file = "")
@@ -59,20 +86,29 @@ static RunResult Collect(pid_t pid, int readEnd, StdoutMode mode)
     return r;
 }
 
+std::vector<std::string> ProgramCommand(const std::string& program)
+{
+    std::vector<std::string> command;
+    std::istringstream words(ProgramRunner());
+    for (std::string w; words >> w;)
+        command.push_back(w);
+    command.push_back(program.empty() ? ProgramPath() : program);
+    return command;
+}
+
+void ExecCommand(std::vector<std::string> command)
+{
+    std::vector<char*> argv;
+    for (std::string& a : command)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+}
+
 RunResult RunProgram(const RunOptions& o)
 {
-    std::vector<std::string> argv;
-    if (const char* runner = std::getenv("TOVRAX_RUNNER"); runner != nullptr && *runner != 0) {
-        std::istringstream words(runner);
-        for (std::string w; words >> w;)
-            argv.push_back(w);
-    }
-    argv.push_back(o.program.empty() ? ProgramPath() : o.program);
+    std::vector<std::string> argv = ProgramCommand(o.program);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
 
     int fds[2];
     if (pipe(fds) != 0)
@@ -92,7 +128,7 @@ RunResult RunProgram(const RunOptions& o)
         if (o.childSetup && !o.childSetup())
             _exit(ChildSetupFailed);
         alarm(60);  // a hang ends as a signal, never as a stuck test run
-        execv(cargv[0], cargv.data());
+        ExecCommand(argv);
         _exit(127);
     }
     close(fds[1]);

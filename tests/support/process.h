@@ -31,9 +31,27 @@ struct RunResult {
     std::string out;      // standard output (Pipe mode)
 };
 
-// The program under test: TOVRAX_PROGRAM, else the one built with the tests.
+// The parameters of the tests that run the program, from the environment,
+// so the same cases serve every build of it:
+//   TOVRAX_PROGRAM  the program under test; default: the one built with the tests.
+//   TOVRAX_RUNNER   words put before it, e.g. "wine64" or
+//                   "qemu-aarch64 -L /usr/aarch64-linux-gnu"; default: none
+//                   (an AArch64 test build runs its programs under qemu).
+//   TOVRAX_TOOLS    prefix of the binary tools (objcopy, nm, addr2line) that
+//                   read the program's machine, e.g. "aarch64-linux-gnu-";
+//                   default: the build's own, or mingw-w64's for a ".exe".
 std::string ProgramPath();
-// Runs the program, prefixed by TOVRAX_RUNNER when set (e.g. an emulator).
+std::string ProgramRunner();
+// The named binary tool for the program's machine, e.g. ProgramTool("objcopy").
+std::string ProgramTool(const std::string& name);
+// True for a Windows program (run under Wine).
+bool ProgramIsWindows();
+// The words that start program (empty: ProgramPath()) under its runner.
+std::vector<std::string> ProgramCommand(const std::string& program = "");
+// Replaces the process with command, looked up in PATH when it has no '/'.
+// Returns only when that fails.
+void ExecCommand(std::vector<std::string> command);
+// Runs the program, prefixed by its runner.
 RunResult RunProgram(const RunOptions& options);
 // Runs fn in a forked child whose standard output is collected. fn is
 // expected to end the process itself.

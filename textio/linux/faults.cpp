@@ -12,35 +12,44 @@ static FaultFunc OnFault;
 
 // The handler's stack, with its first page made inaccessible at start-up:
 // a report that overflows the stack faults there instead of writing over
-// the data below it.
+// the data below it. The stack the kernel is told of begins a slack above
+// that page: a routine whose frame store faults in the page may not have
+// moved its stack pointer yet (an AArch64 prologue stores and moves in one
+// instruction), and only a stack pointer outside the alternate stack makes
+// the kernel deliver that fault at the stack's top instead of below the
+// pointer, in the guard page. The slack is larger than any one frame of
+// the report.
 inline constexpr size_t AltStackSize = 256 * 1024;
-alignas(PageSize) static uint8_t AltStackArea[PageSize + AltStackSize];
-static uintptr_t AltStackBase;  // lowest byte of the stack; the guard page is below
+inline constexpr size_t AltStackSlack = 16 * 1024;
+alignas(PageSize) static uint8_t AltStackArea[PageSize + AltStackSlack + AltStackSize];
+static uintptr_t AltStackGuard;  // the guard page; the slack, then the stack, lie above it
 
 uintptr_t AltStackGuardPage()
 {
-    return AltStackBase == 0 ? 0 : AltStackBase - PageSize;
+    return AltStackGuard;
 }
 
 static void SetUpAltStack()
 {
-    if (AltStackBase != 0 || Mprotect(AltStackArea, PageSize, PROT_NONE) != 0)
+    if (AltStackGuard != 0 || Mprotect(AltStackArea, PageSize, PROT_NONE) != 0)
         return;
-    AltStackBase = reinterpret_cast<uintptr_t>(AltStackArea) + PageSize;
-    SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackBase), 0, AltStackSize});
+    AltStackGuard = reinterpret_cast<uintptr_t>(AltStackArea);
+    SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackGuard + PageSize + AltStackSlack), 0, AltStackSize});
 }
 
-// A stack overflow shows as an unmapped access next to the stack pointer.
+// A stack overflow shows as an access next to the stack pointer to memory
+// that is unmapped (the kernel's gap below a stack) or mapped without access
+// (a guard page, as an emulator such as qemu-user puts below the stack).
 static bool IsStackOverflow(const SigInfo& si, uintptr_t sp)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
-    return si.code == SEGV_MAPERR && addr + 64 * 1024 >= sp && addr <= sp + 4096;
+    return (si.code == SEGV_MAPERR || si.code == SEGV_ACCERR) && addr + 64 * 1024 >= sp && addr <= sp + 4096;
 }
 
 static bool InAltStackGuard(const SigInfo& si)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
-    return AltStackBase != 0 && addr >= AltStackBase - PageSize && addr < AltStackBase;
+    return AltStackGuard != 0 && addr >= AltStackGuard && addr < AltStackGuard + PageSize;
 }
 
 static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)

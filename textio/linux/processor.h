@@ -41,6 +41,8 @@
 
 #if defined(__x86_64__)
 #include "textio/linux/x86_64/kernel.h"
+#elif defined(__aarch64__)
+#include "textio/linux/aarch64/kernel.h"
 #else
 #error "no Linux layer for this processor"
 #endif

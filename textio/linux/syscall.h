@@ -106,7 +106,7 @@ inline constexpr int SIGILL = 4, SIGBUS = 7, SIGFPE = 8, SIGSEGV = 11, SIGPIPE =
 inline constexpr unsigned long SA_SIGINFO = 0x4, SA_RESTORER = 0x04000000, SA_ONSTACK = 0x08000000,
                                SA_NODEFER = 0x40000000;
 inline constexpr uintptr_t SIG_DFL = 0, SIG_IGN = 1;
-inline constexpr int SEGV_MAPERR = 1, FPE_INTDIV = 1;
+inline constexpr int SEGV_MAPERR = 1, SEGV_ACCERR = 2, FPE_INTDIV = 1;
 
 // The kernel's own sigaction record (not the C library's); the mask is one
 // 64-bit word.

@@ -1,0 +1,93 @@
+# The Linux AArch64 build.
+#
+# Inside a tree configured with cmake/aarch64-linux-gnu.cmake the tests under
+# tests/ are built as they are for the build machine, against a GoogleTest
+# compiled from source with the cross compiler, and run under qemu-user
+# (CMAKE_CROSSCOMPILING_EMULATOR). Programs the tests start run under the
+# same emulator, and the tests use the AArch64 binary tools.
+#
+# In a tree for the build machine it builds that AArch64 tree from the same
+# source into ${CMAKE_BINARY_DIR}/aarch64, when the cross compiler and
+# qemu-aarch64 are found, and registers tests that run its unit tests under
+# qemu and the build machine's end-to-end cases against the AArch64 tovrax.
+
+set(TOVRAX_AARCH64_SYSROOT /usr/aarch64-linux-gnu CACHE PATH "Libraries of the AArch64 test programs")
+
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    if(NOT TOVRAX_TESTS)
+        return()
+    endif()
+    set(TOVRAX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${TOVRAX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # find_package(GTest) in tests/ finds the targets just defined.
+    file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake
+        "# GoogleTest built from source in this tree: GTest::gtest, GTest::gtest_main.\n")
+    function(tovrax_aarch64_test_defaults)
+        if(TARGET test_support)
+            target_compile_definitions(test_support PRIVATE
+                "TOVRAX_DEFAULT_RUNNER=\"${TOVRAX_QEMU_AARCH64} -L ${TOVRAX_AARCH64_SYSROOT}\""
+                TOVRAX_DEFAULT_TOOLS="${TOVRAX_TOOL_PREFIX}")
+        endif()
+    endfunction()
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_aarch64_test_defaults)
+    return()
+endif()
+
+option(TOVRAX_AARCH64 "Also build and test the AArch64 program when the cross compiler and qemu-aarch64 are found" ON)
+if(CMAKE_CROSSCOMPILING OR NOT TOVRAX_AARCH64 OR WIN32)
+    return()
+endif()
+find_program(TOVRAX_AARCH64_CXX NAMES aarch64-linux-gnu-g++-12 aarch64-linux-gnu-g++)
+find_program(TOVRAX_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
+if(NOT TOVRAX_AARCH64_CXX OR NOT TOVRAX_QEMU_AARCH64)
+    message(STATUS "AArch64 build: off (needs aarch64-linux-gnu-g++ and qemu-aarch64)")
+    return()
+endif()
+message(STATUS "AArch64 build: ${CMAKE_BINARY_DIR}/aarch64, tests under ${TOVRAX_QEMU_AARCH64}")
+
+include(ExternalProject)
+set(aarch64_dir ${CMAKE_BINARY_DIR}/aarch64)
+ExternalProject_Add(tovrax_aarch64
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${aarch64_dir}
+    PREFIX ${CMAKE_BINARY_DIR}/aarch64-stamp
+    CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
+        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+        -DTOVRAX_TESTS=${TOVRAX_TESTS}
+        -DTOVRAX_BENCH=OFF
+        -DTOVRAX_QEMU_AARCH64=${TOVRAX_QEMU_AARCH64}
+        -DTOVRAX_AARCH64_SYSROOT=${TOVRAX_AARCH64_SYSROOT}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+
+if(NOT TOVRAX_TESTS)
+    return()
+endif()
+enable_testing()
+set(aarch64_runner ${TOVRAX_QEMU_AARCH64} -L ${TOVRAX_AARCH64_SYSROOT})
+add_test(NAME aarch64.unit COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_unit_test)
+add_test(NAME aarch64.fuzz_replay COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_fuzz_replay_test)
+add_test(NAME aarch64.lineinfo COMMAND ${aarch64_runner} ${aarch64_dir}/tests/lineinfo/lineinfo_tests)
+add_test(NAME aarch64.program COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_program_test)
+set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo aarch64.program PROPERTIES TIMEOUT 600)
+
+# The end-to-end cases are the build machine's test programs, which run the
+# AArch64 tovrax under qemu. They are defined under tests/, after this file.
+function(tovrax_aarch64_e2e)
+    string(REPLACE ";" " " runner "${aarch64_runner}")
+    foreach(suite e2e linux_e2e)
+        if(TARGET tovrax_${suite}_test)
+            add_test(NAME aarch64.${suite}
+                COMMAND ${CMAKE_COMMAND} -E env
+                        TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}"
+                        TOVRAX_TOOLS=aarch64-linux-gnu-
+                        $<TARGET_FILE:tovrax_${suite}_test>)
+            set_tests_properties(aarch64.${suite} PROPERTIES TIMEOUT 600)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_aarch64_e2e)

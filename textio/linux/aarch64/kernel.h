@@ -1,0 +1,70 @@
+#pragma once
+// Linux on AArch64: the raw system call, its numbers, and where the signal
+// context keeps the interrupted registers. Included through processor.h.
+#include <cstdint>
+
+namespace kernel {
+
+// The kernel takes the number in x8 and the arguments in x0-x5; it returns
+// in x0 and preserves every other register.
+inline long Syscall(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0)
+{
+    register long x8 asm("x8") = number;
+    register long x0 asm("x0") = a;
+    register long x1 asm("x1") = b;
+    register long x2 asm("x2") = c;
+    register long x3 asm("x3") = d;
+    register long x4 asm("x4") = e;
+    register long x5 asm("x5") = f;
+    asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4), "r"(x5) : "memory");
+    return x0;
+}
+
+// The generic table: there is no open, stat or readlink, only the *at calls.
+namespace nr {
+inline constexpr long ftruncate = 46;
+inline constexpr long openat = 56;
+inline constexpr long close = 57;
+inline constexpr long read = 63;
+inline constexpr long write = 64;
+inline constexpr long ppoll = 73;
+inline constexpr long readlinkat = 78;
+inline constexpr long exit_group = 94;
+inline constexpr long tgkill = 131;
+inline constexpr long sigaltstack = 132;
+inline constexpr long rt_sigaction = 134;
+inline constexpr long rt_sigprocmask = 135;
+inline constexpr long rt_sigreturn = 139;
+inline constexpr long getpid = 172;
+inline constexpr long gettid = 178;
+inline constexpr long munmap = 215;
+inline constexpr long mmap = 222;
+inline constexpr long mprotect = 226;
+inline constexpr long statx = 291;
+}  // namespace nr
+
+// The signals by which the processor reports a fault: SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, and SIGTRAP for a breakpoint instruction (brk, which is
+// what the compiler emits for a trap). Integer division never faults.
+inline constexpr int FaultSignals[] = {11, 7, 8, 4, 5};
+
+inline constexpr uint32_t RelativeRelocation = 1027;  // R_AARCH64_RELATIVE
+
+// ucontext: uc_flags, uc_link, uc_stack (24 bytes), uc_sigmask (8) and 120
+// bytes of room for a larger mask, then the 16-aligned sigcontext at 176:
+// fault_address, x0-x30, sp, pc, pstate.
+inline uint64_t ContextWord(const void* ucontext, int index)
+{
+    return static_cast<const uint64_t*>(ucontext)[index];
+}
+inline constexpr int ContextX0 = 176 / 8 + 1;
+inline uintptr_t ContextFrame(const void* ucontext) { return ContextWord(ucontext, ContextX0 + 29); }
+inline uintptr_t ContextSp(const void* ucontext) { return ContextWord(ucontext, ContextX0 + 31); }
+inline uintptr_t ContextPc(const void* ucontext) { return ContextWord(ucontext, ContextX0 + 32); }
+
+// GuardState (stubs.h) as stubs.cpp uses it: x19-x28, x29, x30 (the return
+// address), the stack pointer, d8-d15, then the active flag.
+inline constexpr int GuardSlots = 21;
+inline constexpr int GuardActiveOffset = 168;
+
+}  // namespace kernel
