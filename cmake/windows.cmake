@@ -30,6 +30,7 @@ function(tovrax_wine_session prefix)
 endfunction()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    install(TARGETS tovrax RUNTIME DESTINATION bin)
     option(TOVRAX_WINDOWS_TESTS "Build the Windows tests" ON)
     set(TOVRAX_TESTS OFF)
     if(TOVRAX_WINDOWS_TESTS)
