@@ -6,8 +6,10 @@
 #   check.sh deb             both packages from cpack, extracted into one root
 #   check.sh install-lines   the installed program names its lines through the
 #   check.sh deb-lines       build-ID debug file, and only through a matching one
+#   check.sh lintian         lintian finds nothing in the packages beyond the
+#                            findings they cannot mend (see STANDING)
 # The environment gives SOURCE, BUILD, VERSION, CPACK, READELF, OBJCOPY and,
-# for the manual page, GROFF and MANDOC (either may be empty).
+# for the manual page, GROFF and MANDOC, and LINTIAN (any of them may be empty).
 set -euo pipefail
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -148,6 +150,11 @@ check_deb_fields() {
     [ -f "$1/share/doc/tovrax/changelog.gz" ] || fail "no changelog.gz"
 }
 
+# Findings the packages keep: the project has no licence to state in a
+# copyright file, and no mail address for the maintainer field and the
+# changelog, which name the project alone.
+STANDING='no-copyright-file|malformed-contact|bogus-mail-host-in-debian-changelog'
+
 case ${1:-} in
 manual)
     page=$BUILD/doc/tovrax.1
@@ -173,9 +180,17 @@ deb)
     check_deb_fields "$root"
     ;;
 install-lines) check_lines "$(install_tree)" ;;
+lintian)
+    [ -n "$LINTIAN" ] || { echo "lintian is not installed"; exit 77; }
+    deb_tree >/dev/null
+    findings=$("$LINTIAN" --tag-display-limit 0 "$work"/out/*.deb 2>/dev/null | grep -E '^[EW]: ' || true)
+    echo "$findings"
+    unmended=$(echo "$findings" | grep -Ev ": ($STANDING)( |\$)" | grep . || true)
+    [ -z "$unmended" ] || fail "lintian: $unmended"
+    ;;
 deb-lines) check_lines "$(deb_tree)" ;;
 *)
-    echo "usage: $0 manual|install|deb|install-lines|deb-lines" >&2
+    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian" >&2
     exit 2
     ;;
 esac
