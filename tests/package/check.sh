@@ -8,7 +8,8 @@
 #   check.sh deb-lines       build-ID debug file, and only through a matching one
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
-# The environment gives SOURCE, BUILD, VERSION, CPACK, READELF, OBJCOPY and,
+# The environment gives SOURCE, BUILD, VERSION, STATIC (1 for a static
+# program, which depends on no package), CPACK, READELF, OBJCOPY and,
 # for the manual page, GROFF and MANDOC, and LINTIAN (any of them may be empty).
 set -euo pipefail
 
@@ -138,7 +139,11 @@ check_deb_fields() {
     check_control "$main" Version "$VERSION"
     check_control "$main" Section math
     check_control "$main" Maintainer "The tovrax project"
-    check_control "$main" Depends ""
+    if [ "$STATIC" = 1 ]; then
+        check_control "$main" Depends ""
+    else
+        dpkg-deb -f "$main" Depends | grep -q libc6 || fail "the dynamically linked program's package depends on no libc6"
+    fi
     check_control "$dbg" Package tovrax-dbgsym
     check_control "$dbg" Section debug
     check_control "$dbg" Depends "tovrax (= $VERSION)"
