@@ -9,11 +9,14 @@
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
 # The environment gives SOURCE, BUILD, VERSION, STATIC (1 for a static
-# program, which depends on no package), CPACK, READELF, OBJCOPY and,
-# for the manual page, GROFF and MANDOC, and LINTIAN (any of them may be empty).
+# program, which depends on no package), DEB_ARCH (empty: the host's), CMAKE,
+# CPACK, READELF, OBJCOPY, and GROFF, MANDOC and LINTIAN (any of these may be
+# empty).
 set -euo pipefail
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# The manual page on standard input names the version in its title line.
+shows_version() { grep -q "^\.TH TOVRAX 1 .*\"tovrax $VERSION\"" || fail "the manual page $1 does not show version $VERSION"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovrax-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -21,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # ---- what is installed ----
 
 build_id() { "$READELF" -n "$1" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p'; }
-has_section() { "$READELF" -S -W "$1" | grep -q " $2 "; }
+has_section() { [[ $("$READELF" -S -W "$1") == *" $2 "* ]]; }
 debug_path() { local id; id=$(build_id "$1"); echo "$2/lib/debug/.build-id/${id:0:2}/${id:2}.debug"; }
 
 # The CRC-32 in the last 4 bytes of .gnu_debuglink against the one gzip
@@ -109,16 +112,19 @@ check_lines() {
 # ---- the two ways in ----
 
 install_tree() {
-    DESTDIR=$work/stage cmake --install "$BUILD" --prefix /usr/local >/dev/null
+    DESTDIR=$work/stage "$CMAKE" --install "$BUILD" --prefix /usr/local >/dev/null
     echo "$work/stage/usr/local"
 }
+
+# The package file cpack makes for package $1.
+deb_file() { echo "$work/out/${1}_${VERSION}_${DEB_ARCH:-$(dpkg --print-architecture)}.deb"; }
 
 deb_tree() {
     (cd "$work" && "$CPACK" -G DEB -B "$work/out" --config "$BUILD/CPackConfig.cmake" >"$work/cpack.log") ||
         { cat "$work/cpack.log" >&2; fail "cpack"; }
-    local arch
-    arch=$(dpkg --print-architecture)
-    local main=$work/out/tovrax_${VERSION}_$arch.deb dbg=$work/out/tovrax-dbgsym_${VERSION}_$arch.deb
+    local main dbg
+    main=$(deb_file tovrax)
+    dbg=$(deb_file tovrax-dbgsym)
     [ -f "$main" ] && [ -f "$dbg" ] || fail "expected $(basename "$main") and $(basename "$dbg"), got: $(ls "$work/out")"
     dpkg-deb -x "$main" "$work/root"
     dpkg-deb -x "$dbg" "$work/root"
@@ -132,9 +138,9 @@ check_control() {
 }
 
 check_deb_fields() {
-    local out=$work/out arch
-    arch=$(dpkg --print-architecture)
-    local main=$out/tovrax_${VERSION}_$arch.deb dbg=$out/tovrax-dbgsym_${VERSION}_$arch.deb
+    local main dbg
+    main=$(deb_file tovrax)
+    dbg=$(deb_file tovrax-dbgsym)
     check_control "$main" Package tovrax
     check_control "$main" Version "$VERSION"
     check_control "$main" Section math
@@ -142,16 +148,17 @@ check_deb_fields() {
     if [ "$STATIC" = 1 ]; then
         check_control "$main" Depends ""
     else
-        dpkg-deb -f "$main" Depends | grep -q libc6 || fail "the dynamically linked program's package depends on no libc6"
+        [[ $(dpkg-deb -f "$main" Depends) == *libc6* ]] || fail "the dynamically linked program's package depends on no libc6"
     fi
     check_control "$dbg" Package tovrax-dbgsym
     check_control "$dbg" Section debug
     check_control "$dbg" Depends "tovrax (= $VERSION)"
-    dpkg-deb -c "$dbg" | grep -q '/usr/bin/' && fail "the debug-symbols package holds the program"
-    dpkg-deb -c "$main" | grep -q '/usr/lib/debug/' && fail "the program's package holds its debug file"
+    [[ $(dpkg-deb -c "$dbg") == *' ./usr/bin/'* ]] && fail "the debug-symbols package holds the program"
+    [[ $(dpkg-deb -c "$main") == *' ./usr/lib/debug/'* ]] && fail "the program's package holds its debug file"
     local man=$1/share/man/man1/tovrax.1.gz
     [ -f "$man" ] || fail "no compressed manual page"
-    gzip -dc "$man" | grep -q "^\.TH TOVRAX 1 .*\"tovrax $VERSION\"" || fail "the manual page does not show version $VERSION"
+    gzip -dc "$man" >"$work/page"
+    shows_version "$man" <"$work/page"
     [ -f "$1/share/doc/tovrax/changelog.gz" ] || fail "no changelog.gz"
 }
 
@@ -163,7 +170,7 @@ STANDING='no-copyright-file|malformed-contact|bogus-mail-host-in-debian-changelo
 case ${1:-} in
 manual)
     page=$BUILD/doc/tovrax.1
-    grep -q "^\.TH TOVRAX 1 .*\"tovrax $VERSION\"" "$page" || fail "the manual page does not show version $VERSION"
+    shows_version "$page" <"$page"
     [ -n "$GROFF$MANDOC" ] || { echo "neither groff nor mandoc is installed"; exit 77; }
     if [ -n "$GROFF" ]; then
         msgs=$("$GROFF" -ww -z -man "$page" 2>&1) || fail "groff: $msgs"
@@ -177,7 +184,9 @@ manual)
 install)
     prefix=$(install_tree)
     check_layout "$prefix"
-    grep -q "^\.TH TOVRAX 1 .*\"tovrax $VERSION\"" "$prefix/share/man/man1/tovrax.1" || fail "no manual page"
+    page=$prefix/share/man/man1/tovrax.1
+    [ -f "$page" ] || fail "no manual page"
+    shows_version "$page" <"$page"
     ;;
 deb)
     root=$(deb_tree)
