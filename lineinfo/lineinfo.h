@@ -54,3 +54,6 @@ struct LineAnswer {
 // with a line row covering the address. Both texts are cut at 254 bytes and
 // followed by a zero byte.
 bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out);
+// The same for the instruction at `instruction` itself, such as the one a
+// processor fault stopped at.
+bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out);

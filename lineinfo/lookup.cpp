@@ -83,16 +83,25 @@ static bool AnyLineProgram(const ByteSpan line) {
     return false;
 }
 
-bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out) {
+// Clears the answer; false when the line table is unusable as a whole: none
+// of its programs can be read.
+static bool StartAnswer(const DebugImage& d, LineAnswer& out) {
     ClearText(out.routine);
     ClearText(out.source);
     out.line = 0;
-    // A line table none of whose programs can be read is unusable as a whole.
-    if (!HasLineInfo(d) || !AnyLineProgram(d.line)) return false;
-    if (address == 0) return true;
+    return HasLineInfo(d) && AnyLineProgram(d.line);
+}
+
+bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out) {
+    if (!StartAnswer(d, out)) return false;
     ForgetAbbrevIndex();
-    uint64_t target = address - 1;  // the call instruction before the return address
     bool undecided = false;
-    if (!LookupInUnits(d, target, out, undecided) && undecided) ScanLinePrograms(d, target, out);
+    if (!LookupInUnits(d, instruction, out, undecided) && undecided)
+        ScanLinePrograms(d, instruction, out);
     return true;
+}
+
+bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out) {
+    if (address == 0) return StartAnswer(d, out);
+    return LookupCode(d, address - 1, out);  // the call instruction before the return address
 }

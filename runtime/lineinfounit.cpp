@@ -6,6 +6,7 @@
 
 const char* LineInfoFile = nullptr;
 void (*LineInfoProbe)(void* address) = nullptr;
+void* LineInfoFaultAddr = nullptr;
 
 // Once set, every later lookup fails at once.
 static bool LineInfoUnusable = false;
@@ -112,7 +113,9 @@ static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
     return false;
 }
 
-bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line)
+// exact: address is an instruction (a fault's), not a return address.
+static bool LineInfoAt(void* address, bool exact, BoundedString& routine, BoundedString& source,
+                       int32_t& line)
 {
     routine.len = 0;
     source.len = 0;
@@ -126,7 +129,8 @@ bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, i
     if (LineInfoProbe != nullptr)
         LineInfoProbe(address);
     LineAnswer answer{};
-    if (!LookupLine(d, reinterpret_cast<uintptr_t>(address) - bias, answer)) {
+    uint64_t at = reinterpret_cast<uintptr_t>(address) - bias;
+    if (!(exact ? LookupCode(d, at, answer) : LookupLine(d, at, answer))) {
         LineInfoUnusable = true;
         return false;
     }
@@ -135,6 +139,11 @@ bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, i
     line = answer.line;
     CloseSources();
     return true;
+}
+
+bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line)
+{
+    return LineInfoAt(address, false, routine, source, line);
 }
 
 BoundedString FormatLine(void* address, const BoundedString& routine, const BoundedString& source, int32_t line)
@@ -164,9 +173,11 @@ BoundedString StabBackTraceStr(void* address)
 {
     BackTraceFunc saved = BackTraceStrFunc;
     BackTraceStrFunc = SysBackTraceStr;
+    bool exact = address != nullptr && address == LineInfoFaultAddr;
+    LineInfoFaultAddr = nullptr;
     BoundedString routine, source;
     int32_t line;
-    bool ok = GetLineInfo(address, routine, source, line);
+    bool ok = LineInfoAt(address, exact, routine, source, line);
     BoundedString text = FormatLine(address, routine, source, line);
     if (ok)
         BackTraceStrFunc = saved;

@@ -15,6 +15,12 @@ BoundedString FormatLine(void* address, const BoundedString& routine, const Boun
 // otherwise, even when nothing was found for the address.
 bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line);
 
+// The faulting instruction of a processor fault, set by the fault path as it
+// raises the error. Report lines hold return addresses and are looked up one
+// byte before them; the line for this address is looked up at the address
+// itself. The next formatted line clears it.
+extern void* LineInfoFaultAddr;
+
 void LineInfoInit();
 void LineInfoFinal();
 

@@ -107,6 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{3, 2, 0x1025, 12, "solver/second.cpp"},
         RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}));
 
+// A faulting instruction is looked up where it stands: the row that starts
+// at it is its own.
+TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(5), program);
+    OneFunctionUnit(s, 5);
+    DebugImage d = s.Image();
+    for (auto [address, line] : {std::pair{0x1000, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
+        LineAnswer a{};
+        ASSERT_TRUE(LookupCode(d, address, a));
+        EXPECT_EQ(a.line, line) << std::hex << address;
+        EXPECT_EQ(Text(a.routine), "alpha");
+    }
+}
+
 TEST(Reader, NoLineSectionIsUnusable) {
     Sections s;
     OneFunctionUnit(s, 5);
