@@ -1,4 +1,5 @@
 #include "lineinfo/answertext.h"
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/lineinfo.h"
 #include "lineinfo/lineprogram.h"
@@ -95,6 +96,7 @@ static bool StartAnswer(const DebugImage& d, LineAnswer& out) {
 bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out) {
     if (!StartAnswer(d, out)) return false;
     ForgetAbbrevIndex();
+    StartBudget(d);
     bool undecided = false;
     if (!LookupInUnits(d, instruction, out, undecided) && undecided)
         ScanLinePrograms(d, instruction, out);
