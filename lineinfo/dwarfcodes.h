@@ -5,6 +5,10 @@
 namespace dw {
 
 // Entry tags.
+inline constexpr uint64_t kTagClass = 0x02;
+inline constexpr uint64_t kTagEnumeration = 0x04;
+inline constexpr uint64_t kTagStructure = 0x13;
+inline constexpr uint64_t kTagUnion = 0x17;
 inline constexpr uint64_t kTagInlined = 0x1d;
 inline constexpr uint64_t kTagCompileUnit = 0x11;
 inline constexpr uint64_t kTagSubprogram = 0x2e;

@@ -14,6 +14,7 @@ static AttrValue& Slot(EntryFacts& e, uint64_t name, AttrValue& other) {
     case kAtStmtList: return e.stmt_list;
     case kAtDefinitionOf: return e.declaration;
     case kAtAbstractOrigin: return e.origin;
+    case kAtSibling: return e.sibling;
     default: return other;
     }
 }
@@ -23,7 +24,7 @@ static AttrValue& Slot(EntryFacts& e, uint64_t name, AttrValue& other) {
 // once per entry.
 static void ClearFacts(EntryFacts& e) {
     e.name.form = e.low_pc.form = e.high_pc.form = e.ranges.form = 0;
-    e.stmt_list.form = e.declaration.form = e.origin.form = 0;
+    e.stmt_list.form = e.declaration.form = e.origin.form = e.sibling.form = 0;
     e.tag = 0;
     e.has_children = false;
 }

@@ -21,6 +21,18 @@ struct DebugImage {
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
 };
 
+// Where the sections of an image lie in its file, as offsets: the same file
+// mapped again, at another address, gives the same image without its
+// headers being read again.
+inline constexpr int kImageSpans = 11;
+struct ImageLayout {
+    uint64_t offset[kImageSpans];
+    uint64_t size[kImageSpans];  // 0 where the section is absent
+    uint64_t anchor;
+};
+ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file);
+DebugImage ImageAt(const ImageLayout& layout, const uint8_t* file);
+
 // False: not a 64-bit little-endian ELF we can read.
 bool ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 // False: not a PE32+ image we can read. Long section names ("/NNN") are looked

@@ -17,6 +17,43 @@ static bool LineInfoUnusable = false;
 static MappedFile Image;
 static MappedFile DebugFile;
 
+// What an opening learned, kept for the later lines of the process: which
+// file held the line information (the executable itself, or the debug file
+// whose checksum matched its link), each known by its identity, and where
+// the sections lie in it. A later opening that finds the same files reads
+// no headers and computes no checksum again.
+struct FileIdentity {
+    uint64_t device, inode, size, mtime;
+};
+
+static struct {
+    bool known;
+    FileIdentity exe;
+    bool separate;  // the information is in a debug file
+    FileIdentity debug;
+    char debugpath[1024];
+    ImageLayout layout;  // of the file holding the information
+    uint64_t exeanchor;
+} Known;
+
+static uint32_t Checksums = 0;
+
+uint32_t DebugFileChecksums()
+{
+    return Checksums;
+}
+
+static FileIdentity IdentityOf(const MappedFile& m)
+{
+    return FileIdentity{m.device, m.inode, m.size, m.mtime};
+}
+
+static bool SameFile(const MappedFile& m, const FileIdentity& id)
+{
+    FileIdentity f = IdentityOf(m);
+    return f.device == id.device && f.inode == id.inode && f.size == id.size && f.mtime == id.mtime;
+}
+
 static void CloseSources()
 {
     do_unmapfile(Image);
@@ -54,9 +91,16 @@ static bool TryDebugFile(const char* path, uint32_t crc, DebugImage& d)
     if (!do_mapfile(path, DebugFile))
         return false;
     DebugImage candidate{};
+    Checksums++;
     if (DebugLinkCrc(DebugFile.data, DebugFile.size) == crc && ReadImage(DebugFile, candidate) &&
         HasLineInfo(candidate)) {
         d = candidate;
+        Known.separate = true;
+        Known.debug = IdentityOf(DebugFile);
+        size_t n = 0;
+        for (; path[n] != 0 && n + 1 < sizeof Known.debugpath; n++)
+            Known.debugpath[n] = path[n];
+        Known.debugpath[n] = 0;
         return true;
     }
     do_unmapfile(DebugFile);
@@ -90,27 +134,58 @@ static bool FollowDebugLink(const DebugImage& exe, DebugImage& d)
     return false;
 }
 
+// A file named by a test is read as if loaded at its link-time addresses.
+static uint64_t LoadBias(uint64_t anchor)
+{
+    return LineInfoFile != nullptr ? 0 : do_moduleanchor() - anchor;
+}
+
+// The sources as an earlier opening found them, when the executable (and
+// the debug file) are still the same files.
+static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
+{
+    if (!Known.known || !SameFile(Image, Known.exe))
+        return false;
+    const MappedFile* holder = &Image;
+    if (Known.separate) {
+        if (!do_mapfile(Known.debugpath, DebugFile) || !SameFile(DebugFile, Known.debug)) {
+            do_unmapfile(DebugFile);
+            return false;
+        }
+        holder = &DebugFile;
+    }
+    d = ImageAt(Known.layout, holder->data);
+    bias = LoadBias(Known.exeanchor);
+    return true;
+}
+
 // Opens the sources. False when they cannot be opened now; marks the
 // information unusable when they open but hold no line information.
 static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
 {
     if (!do_mapfile(LineInfoFile, Image))
         return false;
+    if (OpenAsKnown(d, bias))
+        return true;
+    Known.known = false;
+    Known.separate = false;
     DebugImage exe{};
     if (!ReadImage(Image, exe)) {
         LineInfoUnusable = true;
         return false;
     }
-    // A file named by a test is read as if loaded at its link-time addresses.
-    bias = LineInfoFile != nullptr ? 0 : do_moduleanchor() - exe.anchor;
+    bias = LoadBias(exe.anchor);
     if (HasLineInfo(exe)) {
         d = exe;
-        return true;
+    } else if (!FollowDebugLink(exe, d)) {
+        LineInfoUnusable = true;
+        return false;
     }
-    if (FollowDebugLink(exe, d))
-        return true;
-    LineInfoUnusable = true;
-    return false;
+    Known.exe = IdentityOf(Image);
+    Known.exeanchor = exe.anchor;
+    Known.layout = LayoutOf(d, Known.separate ? DebugFile.data : Image.data);
+    Known.known = true;
+    return true;
 }
 
 // exact: address is an instruction (a fault's), not a return address.

@@ -21,6 +21,9 @@ bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, i
 // itself. The next formatted line clears it.
 extern void* LineInfoFaultAddr;
 
+// How many times a debug file's checksum was computed in this process.
+uint32_t DebugFileChecksums();
+
 void LineInfoInit();
 void LineInfoFinal();
 

@@ -124,6 +124,85 @@ TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), ""}));
 }
 
+std::string Capture(const std::string& command);
+void MainProgram(uint64_t& start, uint64_t& size);
+
+// How many mappings of the file at path the process holds.
+int Mappings(const std::string& path)
+{
+    std::string maps = ReadFile("/proc/self/maps");
+    int n = 0;
+    for (size_t at = maps.find(path); at != std::string::npos; at = maps.find(path, at + 1))
+        n++;
+    return n;
+}
+
+bool Named(uint64_t address)
+{
+    BoundedString routine, source;
+    int32_t line;
+    return GetLineInfo(reinterpret_cast<void*>(address), routine, source, line) && Str(routine) == "main";
+}
+
+// A stripped program and its debug file, copied from the build's split pair.
+struct SplitCopy {
+    TempDir dir;
+    std::string program = dir.File("tovrax"), debug = dir.File("tovrax.debug");
+    SplitCopy()
+    {
+        std::string split = std::filesystem::path(kProgram).parent_path().string() + "/split/";
+        std::filesystem::copy_file(split + "tovrax", program);
+        std::filesystem::copy_file(split + "tovrax.debug", debug);
+    }
+};
+
+// A completed lookup leaves neither the program nor its debug file mapped.
+TEST(GetLineInfo, CompletedLookupClosesItsSources)
+{
+    SplitCopy split;
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(split.program.c_str());
+        for (int i = 0; i < 2; i++)
+            if (!Named(start + 1) || Mappings(split.program) != 0 || Mappings(split.debug) != 0)
+                _exit(1 + i);
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// The debug file's checksum is computed once for the nine lines of a
+// report; a debug file that changed since is checked again, and one that no
+// longer matches the link is not used.
+TEST(GetLineInfo, DebugFileIsVerifiedOncePerProcess)
+{
+    SplitCopy split;
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(split.program.c_str());
+        for (uint64_t i = 0; i < 9; i++)
+            if (!Named(start + 1 + i))
+                _exit(1);
+        if (DebugFileChecksums() != 1)
+            _exit(2);
+        // Written again with the same bytes: a new modification time.
+        std::string bytes = ReadFile(split.debug);
+        std::filesystem::remove(split.debug);
+        WriteFile(split.debug, bytes);
+        if (!Named(start + 1) || DebugFileChecksums() != 2)
+            _exit(3);
+        bytes[bytes.size() / 2] ^= 1;
+        std::filesystem::remove(split.debug);
+        WriteFile(split.debug, bytes);
+        if (Named(start + 1) || DebugFileChecksums() != 3)
+            _exit(4);
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
 // ---- Oracle: every address of the main program against addr2line ----
 
 std::string Capture(const std::string& command)
@@ -167,10 +246,11 @@ std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint
     return result;
 }
 
-TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
+// The link-time address and size of the main program in the program.
+void MainProgram(uint64_t& start, uint64_t& size)
 {
     std::istringstream nm(Capture("nm -S --defined-only " + kProgram));
-    uint64_t start = 0, size = 0;
+    start = size = 0;
     for (std::string line; std::getline(nm, line);) {
         std::istringstream f(line);
         std::string a, s, type, name;
@@ -180,6 +260,12 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
             size = std::stoull(s, nullptr, 16);
         }
     }
+}
+
+TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
+{
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
     ASSERT_NE(size, 0u) << "main program not found in " << kProgram;
     std::vector<uint64_t> returns, before;
     for (uint64_t a = start + 1; a <= start + size; a++) {
