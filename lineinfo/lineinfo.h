@@ -62,8 +62,10 @@ struct LineAnswer {
 // a return address: the answer describes the instruction just before it.
 // Returns false when the line information is unusable as a whole (no
 // .debug_line at all), true otherwise even if nothing was found (then routine
-// and source are empty and line is 0). The routine is given only together
-// with a line row covering the address. Both texts are cut at 254 bytes and
+// and source are empty and line is 0). The routine comes from the unit
+// entries and the line and source from the line program, so either may be
+// given without the other: a routine whose code no line row covers, or a
+// line row outside every known routine. Both texts are cut at 254 bytes and
 // followed by a zero byte.
 bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out);
 // The same for the instruction at `instruction` itself, such as the one a

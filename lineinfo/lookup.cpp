@@ -36,12 +36,17 @@ static bool ScanLinePrograms(const DebugImage& d, uint64_t target, LineAnswer& o
     return false;
 }
 
-// Finds the compile unit covering target and answers from it. `undecided`
-// tells whether some unit could not be read well enough to rule it out; only
-// then is a scan of all line programs worth its time.
-static bool LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out,
-                          bool& undecided) {
-    undecided = d.info.size == 0;
+// What the unit entries tell about target.
+enum class UnitAnswer {
+    Found,     // a unit covers target and its line program gave the line
+    NotHere,   // every unit was read and none covers target
+    Unknown,   // some unit could not be ruled out: only the line programs can tell
+};
+
+// Finds the compile unit covering target and answers from it; the routine
+// is filled in whenever a unit covers target.
+static UnitAnswer LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out) {
+    UnitAnswer answer = d.info.size == 0 ? UnitAnswer::Unknown : UnitAnswer::NotHere;
     uint64_t pos = 0;
     while (pos < d.info.size) {
         Unit u{};
@@ -53,22 +58,18 @@ static bool LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out,
         known = known && ReadEntry(u, r, e);
         if (known && EntryContains(u, e, target)) {
             FindRoutine(u, target, out.routine);
-            if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return true;
-            undecided = true;
-            return false;
+            if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return UnitAnswer::Found;
+            return UnitAnswer::Unknown;
         }
         // Type units hold no code; a unit entry with a line program but no
         // ranges, or one that cannot be read, might cover target.
         bool types = u.unit_type == dw::kUtType || u.unit_type == dw::kUtSplitType;
         bool has_code = e.ranges.form != 0 || (e.low_pc.form != 0 && e.high_pc.form != 0);
-        if ((!known && !types) || (known && !has_code && e.stmt_list.form != 0)) undecided = true;
-        if (next <= pos) {
-            undecided = true;
-            return false;
-        }
+        if ((!known && !types) || (known && !has_code && e.stmt_list.form != 0)) answer = UnitAnswer::Unknown;
+        if (next <= pos) return UnitAnswer::Unknown;
         pos = next;
     }
-    return false;
+    return answer;
 }
 
 // True when at least one line program's header can be read.
@@ -97,9 +98,7 @@ bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out) {
     if (!StartAnswer(d, out)) return false;
     ForgetAbbrevIndex();
     StartBudget(d);
-    bool undecided = false;
-    if (!LookupInUnits(d, instruction, out, undecided) && undecided)
-        ScanLinePrograms(d, instruction, out);
+    if (LookupInUnits(d, instruction, out) == UnitAnswer::Unknown) ScanLinePrograms(d, instruction, out);
     return true;
 }
 
