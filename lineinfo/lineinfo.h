@@ -18,13 +18,14 @@ struct ByteSpan {
 struct DebugImage {
     ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges, aranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
+    ByteSpan build_id;   // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
 };
 
 // Where the sections of an image lie in its file, as offsets: the same file
 // mapped again, at another address, gives the same image without its
 // headers being read again.
-inline constexpr int kImageSpans = 11;
+inline constexpr int kImageSpans = 12;
 struct ImageLayout {
     uint64_t offset[kImageSpans];
     uint64_t size[kImageSpans];  // 0 where the section is absent
@@ -38,6 +39,9 @@ bool ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 // False: not a PE32+ image we can read. Long section names ("/NNN") are looked
 // up in the COFF string table.
 bool PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
+
+// Whether both images carry a build ID and it is the same.
+bool SameBuildId(const DebugImage& a, const DebugImage& b);
 
 // .debug_line present and non-empty.
 bool HasLineInfo(const DebugImage& d);

@@ -31,6 +31,9 @@ void LineInfoFinal();
 // executable. Tests point it elsewhere, and such a file is read as if
 // loaded at its link-time addresses; the program never sets it.
 extern const char* LineInfoFile;
+// Put before "/usr/lib/debug" where debug files are looked for: empty in
+// the program; tests point it at a directory of their own.
+extern const char* LineInfoDebugRoot;
 // Called inside each lookup once its source is open; null in the program.
 // Tests use it to raise a run-time error in the middle of a lookup.
 extern void (*LineInfoProbe)(void* address);

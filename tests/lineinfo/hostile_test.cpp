@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, AbbrevCodeTest,
                                            CodeCase{"code_1024_deep", 1024, 3000},
                                            CodeCase{"code_2_pow_40_deep", uint64_t{1} << 40, 3000},
                                            CodeCase{"largest_codes", ~uint64_t{0} - 1, 1}),
-                         [](const ::testing::TestParamInfo<CodeCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CodeCase>& i) { return i.param.name; });
 
 // Units sharing one table of high codes: the table is indexed once per
 // lookup, and the routines are named.
