@@ -6,6 +6,8 @@
 
 static void FaultToRunError(uint16_t code, void* address, void* frame)
 {
+    extern void* LineInfoFaultAddr;  // runtime/lineinfounit.h
+    LineInfoFaultAddr = address;
     HandleErrorAddrFrame(code, address, frame);
 }
 

@@ -216,7 +216,7 @@ void do_unwindguard()
 
 bool do_mapfile(const char* path, MappedFile& m)
 {
-    m = MappedFile{nullptr, 0};
+    m = MappedFile{};
     int fd = open(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -227,7 +227,9 @@ bool do_mapfile(const char* path, MappedFile& m)
     close(fd);
     if (p == MAP_FAILED)
         return false;
-    m = MappedFile{static_cast<const uint8_t*>(p), static_cast<size_t>(st.st_size)};
+    m = MappedFile{static_cast<const uint8_t*>(p), static_cast<size_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
+                   static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec)};
     return true;
 }
 
@@ -235,7 +237,7 @@ void do_unmapfile(MappedFile& m)
 {
     if (m.data != nullptr)
         munmap(const_cast<uint8_t*>(m.data), m.size);
-    m = MappedFile{nullptr, 0};
+    m = MappedFile{};
 }
 
 bool do_selfpath(char* buffer, size_t cap)
