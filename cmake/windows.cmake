@@ -30,6 +30,7 @@ function(tovrax_wine_session prefix)
 endfunction()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    install(TARGETS tovrax RUNTIME DESTINATION bin)
     option(TOVRAX_WINDOWS_TESTS "Build the Windows tests" ON)
     set(TOVRAX_TESTS OFF)
     if(TOVRAX_WINDOWS_TESTS)
@@ -90,12 +91,10 @@ add_test(NAME windows.unit
     COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_windows_test.exe)
 set_tests_properties(windows.unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
-# A fault's first address line names the faulting line itself. Off until a
-# fault's address is looked up without the step back that return addresses
-# take; run it with ctest -R windows.fault_line once that is in.
+# A fault's first address line names the faulting line itself.
 add_test(NAME windows.fault_line
     COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_faultline_test.exe)
-set_tests_properties(windows.fault_line PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 DISABLED TRUE)
+set_tests_properties(windows.fault_line PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # The program's import table names KERNEL32.dll and nothing else.
 find_program(TOVRAX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)

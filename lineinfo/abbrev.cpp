@@ -1,21 +1,82 @@
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/units.h"
 
-// Abbreviation codes are small consecutive numbers in practice; codes below
-// this bound are indexed, others are found by scanning.
-static constexpr uint64_t kIndexedCodes = 1024;
+namespace {
+
+// The index of one abbreviation table: codes below kDirectCodes (compilers
+// number their declarations 1, 2, 3, ...) sit in a direct array, any other
+// code in a small hash table with a bounded probe sequence, so neither a
+// lookup nor an insertion takes more than kMaxProbes steps whatever the
+// codes are. A code that finds no free slot is left out and reads as
+// absent. Slots carry the number of the index they were written for, so a
+// new index starts without clearing.
+constexpr uint64_t kDirectCodes = 1024;
+constexpr uint32_t kHashSlots = 4096;  // a power of two
+constexpr uint32_t kMaxProbes = 16;
+// A table whose code is not among its first declarations is indexed.
+constexpr int kShortScan = 16;
+
+struct DirectSlot {
+    uint32_t generation;
+    uint32_t at;  // offset of the declaration's tag in .debug_abbrev
+};
+
+struct HashSlot {
+    uint64_t code;
+    uint32_t generation;
+    uint32_t at;
+};
 
 struct AbbrevIndex {
     const uint8_t* section;
     size_t size;
     uint64_t table;
-    uint32_t at[kIndexedCodes];  // offset of the declaration + 1; 0 when absent
+    uint32_t generation;
+    DirectSlot direct[kDirectCodes];
+    HashSlot hashed[kHashSlots];
 };
 
-static AbbrevIndex g_index;
+AbbrevIndex g_index;
+uint64_t g_builds;
+
+uint32_t HashOf(uint64_t code) {
+    return static_cast<uint32_t>((code * 0x9E3779B97F4A7C15u) >> 52) & (kHashSlots - 1);
+}
+
+// The slot for code: the one holding it, else the first free one on its
+// probe sequence; nullptr when neither is found within kMaxProbes.
+HashSlot* HashSlotFor(uint64_t code) {
+    for (uint32_t k = 0, h = HashOf(code); k < kMaxProbes; ++k, h = (h + 1) & (kHashSlots - 1)) {
+        HashSlot& s = g_index.hashed[h];
+        if (s.generation != g_index.generation || s.code == code) return &s;
+    }
+    return nullptr;
+}
+
+// Offset of code's declaration + 1; 0 when absent.
+uint32_t IndexedAt(uint64_t code) {
+    if (code < kDirectCodes) {
+        const DirectSlot& s = g_index.direct[code];
+        return s.generation == g_index.generation ? s.at : 0;
+    }
+    const HashSlot* s = HashSlotFor(code);
+    return s != nullptr && s->generation == g_index.generation ? s->at : 0;
+}
+
+// The first declaration of a code wins, as in a scan.
+void Insert(uint64_t code, uint32_t at) {
+    if (code < kDirectCodes) {
+        DirectSlot& s = g_index.direct[code];
+        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at};
+        return;
+    }
+    HashSlot* s = HashSlotFor(code);
+    if (s != nullptr && s->generation != g_index.generation) *s = HashSlot{code, g_index.generation, at};
+}
 
 // Steps over one declaration's list of (attribute, form) pairs; false on bad data.
-static bool SkipAttrList(ByteReader& r) {
+bool SkipAttrList(ByteReader& r) {
     for (;;) {
         uint64_t name = ReadUleb(r);
         uint64_t form = ReadUleb(r);
@@ -25,44 +86,67 @@ static bool SkipAttrList(ByteReader& r) {
     }
 }
 
-static bool ReadDecl(ByteReader& r, Abbrev& out) {
+bool ReadDecl(ByteReader& r, Abbrev& out) {
     out.tag = ReadUleb(r);
     out.has_children = ReadU8(r) != 0;
     out.attrs = r.pos;
     return !r.bad;
 }
 
-static bool ScanAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
-    ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
-    while (!AtEnd(r)) {
-        uint64_t c = ReadUleb(r);
-        if (c == 0 || !ReadDecl(r, out)) return false;
-        if (c == code) return true;
-        if (!SkipAttrList(r)) return false;
-    }
-    return false;
+// Steps over the next declaration, charging its bytes to the budget. False
+// at the table's end, on bad data or when the budget is spent; else its code
+// and the offset of its tag.
+bool NextDecl(ByteReader& r, uint64_t& code, size_t& at) {
+    size_t start = r.pos;
+    if (AtEnd(r)) return false;
+    code = ReadUleb(r);
+    at = r.pos;
+    Abbrev a{};
+    if (code == 0 || !ReadDecl(r, a) || !SkipAttrList(r)) return false;
+    return Spend(r.pos - start);
 }
 
-static bool IndexMatches(const Unit& u) {
-    return g_index.section == u.image->abbrev.data && g_index.size == u.image->abbrev.size &&
-           g_index.table == u.abbrev_offset;
+bool IndexMatches(const Unit& u) {
+    return g_index.section != nullptr && g_index.section == u.image->abbrev.data &&
+           g_index.size == u.image->abbrev.size && g_index.table == u.abbrev_offset;
 }
+
+enum class Scan { Found, Absent, Unfinished };
+
+// Looks for code among the first declarations of the unit's table: where
+// compilers put the unit entry's, so that walking the units needs no index.
+Scan ShortScan(const Unit& u, uint64_t code, Abbrev& out) {
+    ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
+    for (int n = 0; n < kShortScan; ++n) {
+        uint64_t c = 0;
+        size_t at = 0;
+        if (!NextDecl(r, c, at)) return Scan::Absent;
+        if (c == code) {
+            ByteReader d = ReaderAt(u.image->abbrev, at);
+            return ReadDecl(d, out) ? Scan::Found : Scan::Absent;
+        }
+    }
+    return Scan::Unfinished;
+}
+
+}  // namespace
 
 void ForgetAbbrevIndex() { g_index.section = nullptr; }
 
+uint64_t AbbrevIndexBuilds() { return g_builds; }
+
 void IndexAbbrevs(const Unit& u) {
     if (IndexMatches(u)) return;
-    g_index.section = nullptr;
-    for (uint32_t& a : g_index.at) a = 0;
-    ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
-    while (!AtEnd(r)) {
-        uint64_t c = ReadUleb(r);
-        size_t at = r.pos;
-        Abbrev a{};
-        if (c == 0 || !ReadDecl(r, a) || !SkipAttrList(r)) break;
-        if (c < kIndexedCodes && at < 0xffffffffu && g_index.at[c] == 0)
-            g_index.at[c] = static_cast<uint32_t>(at + 1);
+    ++g_builds;
+    if (++g_index.generation == 0) {  // numbers wrapped: clear for real
+        g_index = AbbrevIndex{};
+        g_index.generation = 1;
     }
+    ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
+    uint64_t code = 0;
+    size_t at = 0;
+    while (NextDecl(r, code, at))
+        if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1));
     g_index.section = u.image->abbrev.data;
     g_index.size = u.image->abbrev.size;
     g_index.table = u.abbrev_offset;
@@ -70,34 +154,36 @@ void IndexAbbrevs(const Unit& u) {
 
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
     if (code == 0) return false;
-    if (IndexMatches(u) && code < kIndexedCodes) {
-        uint32_t at = g_index.at[code];
-        if (at == 0) return false;
-        ByteReader r = ReaderAt(u.image->abbrev, at - 1);
-        return ReadDecl(r, out);
+    if (!IndexMatches(u)) {
+        Scan scan = ShortScan(u, code, out);
+        if (scan != Scan::Unfinished) return scan == Scan::Found;
+        IndexAbbrevs(u);
     }
-    return ScanAbbrev(u, code, out);
+    uint32_t at = IndexedAt(code);
+    if (at == 0) return false;
+    ByteReader r = ReaderAt(u.image->abbrev, at - 1);
+    return ReadDecl(r, out);
 }
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data) {
-    AttrCursor c{ReaderAt(u.image->abbrev, a.attrs), &data, u.shape, false};
+    AttrCursor c{ReaderAt(u.image->abbrev, a.attrs), &data, u.shape, false, 0, 0};
     return c;
 }
 
-bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value) {
+bool NextAttrName(AttrCursor& c, uint64_t& name) {
     if (c.failed) return false;
     name = ReadUleb(c.list);
-    uint64_t form = ReadUleb(c.list);
-    int64_t implicit = 0;
-    if (form == dw::kFormImplicitConst) implicit = ReadSleb(c.list);
-    if (c.list.bad) {
-        c.failed = true;
-        return false;
-    }
-    if (name == 0 && form == 0) return false;
-    if (!ReadForm(*c.data, form, implicit, c.shape, value)) {
-        c.failed = true;
-        return false;
-    }
-    return true;
+    c.form = ReadUleb(c.list);
+    c.implicit = c.form == dw::kFormImplicitConst ? ReadSleb(c.list) : 0;
+    if (c.list.bad) c.failed = true;
+    return !c.failed && (name != 0 || c.form != 0);
+}
+
+bool ReadAttrValue(AttrCursor& c, AttrValue& value) {
+    if (!ReadForm(*c.data, c.form, c.implicit, c.shape, value)) c.failed = true;
+    return !c.failed;
+}
+
+bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value) {
+    return NextAttrName(c, name) && ReadAttrValue(c, value);
 }

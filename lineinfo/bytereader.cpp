@@ -1,46 +1,14 @@
 #include "lineinfo/bytereader.h"
 
-ByteReader MakeReader(const uint8_t* data, size_t size) {
-    ByteReader r{data, data ? size : 0, 0, false};
-    return r;
-}
-
-ByteReader MakeReader(ByteSpan span) { return MakeReader(span.data, span.size); }
-
-ByteReader ReaderAt(ByteSpan span, uint64_t offset) {
-    ByteReader r = MakeReader(span);
-    SeekTo(r, offset);
-    return r;
-}
-
 static bool Take(ByteReader& r, uint64_t n) {
     if (r.bad || n > Left(r)) {
-        r.bad = true;
-        r.pos = r.size;
+        Fail(r);
         return false;
     }
     return true;
 }
 
-uint64_t ReadUN(ByteReader& r, unsigned n) {
-    if (n > 8 || !Take(r, n)) {
-        r.bad = true;
-        return 0;
-    }
-    uint64_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v |= uint64_t{r.data[r.pos + i]} << (8 * i);
-    r.pos += n;
-    return v;
-}
-
-uint8_t ReadU8(ByteReader& r) { return static_cast<uint8_t>(ReadUN(r, 1)); }
-uint16_t ReadU16(ByteReader& r) { return static_cast<uint16_t>(ReadUN(r, 2)); }
-uint32_t ReadU24(ByteReader& r) { return static_cast<uint32_t>(ReadUN(r, 3)); }
-uint32_t ReadU32(ByteReader& r) { return static_cast<uint32_t>(ReadUN(r, 4)); }
-uint64_t ReadU64(ByteReader& r) { return ReadUN(r, 8); }
-
-// Bits beyond 64 are dropped; the encoding is still consumed to its end.
-uint64_t ReadUleb(ByteReader& r) {
+uint64_t ReadUlebSlow(ByteReader& r) {
     uint64_t v = 0;
     unsigned shift = 0;
     while (Take(r, 1)) {
@@ -65,19 +33,6 @@ int64_t ReadSleb(ByteReader& r) {
         }
     }
     return 0;
-}
-
-void Skip(ByteReader& r, uint64_t n) {
-    if (Take(r, n)) r.pos += static_cast<size_t>(n);
-}
-
-void SeekTo(ByteReader& r, uint64_t pos) {
-    if (r.bad || pos > r.size) {
-        r.bad = true;
-        r.pos = r.size;
-        return;
-    }
-    r.pos = static_cast<size_t>(pos);
 }
 
 const char* ReadCString(ByteReader& r, size_t& len) {

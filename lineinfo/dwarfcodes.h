@@ -5,8 +5,12 @@
 namespace dw {
 
 // Entry tags.
-inline constexpr uint64_t kTagInlined = 0x1d;
+inline constexpr uint64_t kTagClass = 0x02;
+inline constexpr uint64_t kTagEnumeration = 0x04;
+inline constexpr uint64_t kTagStructure = 0x13;
 inline constexpr uint64_t kTagCompileUnit = 0x11;
+inline constexpr uint64_t kTagUnion = 0x17;
+inline constexpr uint64_t kTagInlined = 0x1d;
 inline constexpr uint64_t kTagSubprogram = 0x2e;
 inline constexpr uint64_t kTagPartialUnit = 0x3c;
 
@@ -16,7 +20,6 @@ inline constexpr uint64_t kAtName = 0x03;
 inline constexpr uint64_t kAtStmtList = 0x10;
 inline constexpr uint64_t kAtLowPc = 0x11;
 inline constexpr uint64_t kAtHighPc = 0x12;
-inline constexpr uint64_t kAtCompDir = 0x1b;
 inline constexpr uint64_t kAtAbstractOrigin = 0x31;
 // On an out-of-line definition: the entry of its declaration.
 inline constexpr uint64_t kAtDefinitionOf = 0x47;
@@ -98,18 +101,14 @@ inline constexpr uint8_t kLnsCopy = 1;
 inline constexpr uint8_t kLnsAdvancePc = 2;
 inline constexpr uint8_t kLnsAdvanceLine = 3;
 inline constexpr uint8_t kLnsSetFile = 4;
-inline constexpr uint8_t kLnsSetColumn = 5;
 inline constexpr uint8_t kLnsNegateStmt = 6;
 inline constexpr uint8_t kLnsSetBasicBlock = 7;
 inline constexpr uint8_t kLnsConstAddPc = 8;
 inline constexpr uint8_t kLnsFixedAdvancePc = 9;
 inline constexpr uint8_t kLnsSetPrologueEnd = 10;
 inline constexpr uint8_t kLnsSetEpilogueBegin = 11;
-inline constexpr uint8_t kLnsSetIsa = 12;
 inline constexpr uint8_t kLneEndSequence = 1;
 inline constexpr uint8_t kLneSetAddress = 2;
-inline constexpr uint8_t kLneDefineFile = 3;
-inline constexpr uint8_t kLneSetDiscriminator = 4;
 
 // Content types of version 5 directory and file entry formats.
 inline constexpr uint64_t kLnctPath = 1;

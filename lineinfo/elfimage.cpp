@@ -37,7 +37,36 @@ ByteSpan SectionData(ByteSpan file, const SectionHeader& s) {
     return ByteSpan{file.data + s.offset, static_cast<size_t>(s.size)};
 }
 
+constexpr uint32_t kNoteGnuBuildId = 3;
+
+// The descriptor of the first GNU build-ID note among the notes of a
+// section; empty when there is none or the notes are malformed.
+ByteSpan BuildIdOf(ByteSpan notes) {
+    ByteReader r = MakeReader(notes);
+    while (Left(r) >= 12) {
+        uint32_t namesz = ReadU32(r);
+        uint32_t descsz = ReadU32(r);
+        uint32_t type = ReadU32(r);
+        size_t name = r.pos;
+        Skip(r, (uint64_t{namesz} + 3) & ~uint64_t{3});
+        size_t desc = r.pos;
+        Skip(r, (uint64_t{descsz} + 3) & ~uint64_t{3});
+        if (r.bad) break;
+        bool gnu = namesz == 4 && notes.data[name] == 'G' && notes.data[name + 1] == 'N' &&
+                   notes.data[name + 2] == 'U' && notes.data[name + 3] == 0;
+        if (gnu && type == kNoteGnuBuildId && descsz > 0) return ByteSpan{notes.data + desc, descsz};
+    }
+    return ByteSpan{nullptr, 0};
+}
+
 }  // namespace
+
+bool SameBuildId(const DebugImage& a, const DebugImage& b) {
+    if (a.build_id.size == 0 || a.build_id.size != b.build_id.size) return false;
+    for (size_t i = 0; i < a.build_id.size; ++i)
+        if (a.build_id.data[i] != b.build_id.data[i]) return false;
+    return true;
+}
 
 bool ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
     out = DebugImage{};
@@ -69,5 +98,6 @@ bool ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
         const char* name = StringAt(strtab, s.name, n);
         if (name != nullptr) PlaceSection(out, name, n, SectionData(file, s));
     }
+    out.build_id = BuildIdOf(out.build_id);
     return true;
 }

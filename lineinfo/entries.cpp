@@ -4,21 +4,33 @@
 
 using namespace dw;
 
-static void Keep(EntryFacts& e, uint64_t name, const AttrValue& v) {
+// Where the value of attribute `name` is kept; `other` for those not kept.
+static AttrValue& Slot(EntryFacts& e, uint64_t name, AttrValue& other) {
     switch (name) {
-    case kAtName: e.name = v; break;
-    case kAtLowPc: e.low_pc = v; break;
-    case kAtHighPc: e.high_pc = v; break;
-    case kAtRanges: e.ranges = v; break;
-    case kAtStmtList: e.stmt_list = v; break;
-    case kAtDefinitionOf: e.declaration = v; break;
-    case kAtAbstractOrigin: e.origin = v; break;
-    default: break;
+    case kAtName: return e.name;
+    case kAtLowPc: return e.low_pc;
+    case kAtHighPc: return e.high_pc;
+    case kAtRanges: return e.ranges;
+    case kAtStmtList: return e.stmt_list;
+    case kAtDefinitionOf: return e.declaration;
+    case kAtAbstractOrigin: return e.origin;
+    case kAtSibling: return e.sibling;
+    default: return other;
     }
 }
 
+// Marks every attribute absent. Only the forms are cleared: a value is read
+// only where its form is set, and the walk over a unit's entries runs this
+// once per entry.
+static void ClearFacts(EntryFacts& e) {
+    e.name.form = e.low_pc.form = e.high_pc.form = e.ranges.form = 0;
+    e.stmt_list.form = e.declaration.form = e.origin.form = e.sibling.form = 0;
+    e.tag = 0;
+    e.has_children = false;
+}
+
 bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
-    e = EntryFacts{};
+    ClearFacts(e);
     e.offset = data.pos;
     uint64_t code = ReadUleb(data);
     if (data.bad) return false;
@@ -29,8 +41,9 @@ bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
     e.has_children = a.has_children;
     AttrCursor c = StartAttrs(u, a, data);
     uint64_t name = 0;
-    AttrValue v{};
-    while (NextAttr(c, name, v)) Keep(e, name, v);
+    AttrValue other{};
+    while (NextAttrName(c, name) && ReadAttrValue(c, Slot(e, name, other))) {
+    }
     return !c.failed;
 }
 

@@ -8,7 +8,7 @@ struct EntryFacts {
     uint64_t offset;  // of the entry in .debug_info
     uint64_t tag;     // 0 for a null entry (end of a sibling list)
     bool has_children;
-    AttrValue name, low_pc, high_pc, ranges, stmt_list, declaration, origin;
+    AttrValue name, low_pc, high_pc, ranges, stmt_list, declaration, origin, sibling;
 };
 
 // Reads the entry at the cursor and leaves the cursor after it. False when

@@ -18,14 +18,30 @@ struct ByteSpan {
 struct DebugImage {
     ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges, aranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
+    ByteSpan build_id;   // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
 };
+
+// Where the sections of an image lie in its file, as offsets: the same file
+// mapped again, at another address, gives the same image without its
+// headers being read again.
+inline constexpr int kImageSpans = 12;
+struct ImageLayout {
+    uint64_t offset[kImageSpans];
+    uint64_t size[kImageSpans];  // 0 where the section is absent
+    uint64_t anchor;
+};
+ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file);
+DebugImage ImageAt(const ImageLayout& layout, const uint8_t* file);
 
 // False: not a 64-bit little-endian ELF we can read.
 bool ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 // False: not a PE32+ image we can read. Long section names ("/NNN") are looked
 // up in the COFF string table.
 bool PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
+
+// Whether both images carry a build ID and it is the same.
+bool SameBuildId(const DebugImage& a, const DebugImage& b);
 
 // .debug_line present and non-empty.
 bool HasLineInfo(const DebugImage& d);
@@ -50,7 +66,12 @@ struct LineAnswer {
 // a return address: the answer describes the instruction just before it.
 // Returns false when the line information is unusable as a whole (no
 // .debug_line at all), true otherwise even if nothing was found (then routine
-// and source are empty and line is 0). The routine is given only together
-// with a line row covering the address. Both texts are cut at 254 bytes and
+// and source are empty and line is 0). The routine comes from the unit
+// entries and the line and source from the line program, so either may be
+// given without the other: a routine whose code no line row covers, or a
+// line row outside every known routine. Both texts are cut at 254 bytes and
 // followed by a zero byte.
 bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out);
+// The same for the instruction at `instruction` itself, such as the one a
+// processor fault stopped at.
+bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out);

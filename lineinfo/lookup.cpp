@@ -1,4 +1,5 @@
 #include "lineinfo/answertext.h"
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/lineinfo.h"
 #include "lineinfo/lineprogram.h"
@@ -35,12 +36,17 @@ static bool ScanLinePrograms(const DebugImage& d, uint64_t target, LineAnswer& o
     return false;
 }
 
-// Finds the compile unit covering target and answers from it. `undecided`
-// tells whether some unit could not be read well enough to rule it out; only
-// then is a scan of all line programs worth its time.
-static bool LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out,
-                          bool& undecided) {
-    undecided = d.info.size == 0;
+// What the unit entries tell about target.
+enum class UnitAnswer {
+    Found,     // a unit covers target and its line program gave the line
+    NotHere,   // every unit was read and none covers target
+    Unknown,   // some unit could not be ruled out: only the line programs can tell
+};
+
+// Finds the compile unit covering target and answers from it; the routine
+// is filled in whenever a unit covers target.
+static UnitAnswer LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out) {
+    UnitAnswer answer = d.info.size == 0 ? UnitAnswer::Unknown : UnitAnswer::NotHere;
     uint64_t pos = 0;
     while (pos < d.info.size) {
         Unit u{};
@@ -52,22 +58,18 @@ static bool LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer& out,
         known = known && ReadEntry(u, r, e);
         if (known && EntryContains(u, e, target)) {
             FindRoutine(u, target, out.routine);
-            if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return true;
-            undecided = true;
-            return false;
+            if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return UnitAnswer::Found;
+            return UnitAnswer::Unknown;
         }
         // Type units hold no code; a unit entry with a line program but no
         // ranges, or one that cannot be read, might cover target.
         bool types = u.unit_type == dw::kUtType || u.unit_type == dw::kUtSplitType;
         bool has_code = e.ranges.form != 0 || (e.low_pc.form != 0 && e.high_pc.form != 0);
-        if ((!known && !types) || (known && !has_code && e.stmt_list.form != 0)) undecided = true;
-        if (next <= pos) {
-            undecided = true;
-            return false;
-        }
+        if ((!known && !types) || (known && !has_code && e.stmt_list.form != 0)) answer = UnitAnswer::Unknown;
+        if (next <= pos) return UnitAnswer::Unknown;
         pos = next;
     }
-    return false;
+    return answer;
 }
 
 // True when at least one line program's header can be read.
@@ -83,16 +85,24 @@ static bool AnyLineProgram(const ByteSpan line) {
     return false;
 }
 
-bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out) {
+// Clears the answer; false when the line table is unusable as a whole: none
+// of its programs can be read.
+static bool StartAnswer(const DebugImage& d, LineAnswer& out) {
     ClearText(out.routine);
     ClearText(out.source);
     out.line = 0;
-    // A line table none of whose programs can be read is unusable as a whole.
-    if (!HasLineInfo(d) || !AnyLineProgram(d.line)) return false;
-    if (address == 0) return true;
+    return HasLineInfo(d) && AnyLineProgram(d.line);
+}
+
+bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out) {
+    if (!StartAnswer(d, out)) return false;
     ForgetAbbrevIndex();
-    uint64_t target = address - 1;  // the call instruction before the return address
-    bool undecided = false;
-    if (!LookupInUnits(d, target, out, undecided) && undecided) ScanLinePrograms(d, target, out);
+    StartBudget(d);
+    if (LookupInUnits(d, instruction, out) == UnitAnswer::Unknown) ScanLinePrograms(d, instruction, out);
     return true;
+}
+
+bool LookupLine(const DebugImage& d, uint64_t address, LineAnswer& out) {
+    if (address == 0) return StartAnswer(d, out);
+    return LookupCode(d, address - 1, out);  // the call instruction before the return address
 }

@@ -90,5 +90,6 @@ bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
         const char* name = SectionName(file, c, raw, n);
         if (name != nullptr) PlaceSection(out, name, n, bytes);
     }
+    out.build_id = ByteSpan{nullptr, 0};  // images of this kind carry no GNU build ID
     return true;
 }

@@ -1,3 +1,4 @@
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/entries.h"
 
@@ -18,7 +19,7 @@ static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
     while (!AtEnd(r)) {
         uint64_t begin = ReadUN(r, as);
         uint64_t end = ReadUN(r, as);
-        if (r.bad || (begin == 0 && end == 0)) return false;
+        if (r.bad || (begin == 0 && end == 0) || !Spend(2u * as)) return false;
         if (begin == ones) {
             base = end;
             continue;
@@ -84,16 +85,19 @@ static bool RnglistsContain(const Unit& u, uint64_t offset, uint64_t target) {
     uint64_t base = u.base_address;
     bool base_ok = true;  // a unit base of 0 is a real base for offset pairs
     while (!AtEnd(r)) {
+        size_t start = r.pos;
         uint8_t kind = ReadU8(r);
         if (kind == kRleEnd) return false;
         bool hit = false;
         if (!RnglistEntry(u, r, kind, base, base_ok, target, hit)) return false;
         if (hit) return true;
+        if (!Spend(r.pos - start)) return false;
     }
     return false;
 }
 
 bool RangesContain(const Unit& u, const AttrValue& list, uint64_t target) {
+    if (!Spend(0)) return false;
     if (u.shape.version < 5) return OldRangesContain(u, list.u, target);
     uint64_t offset = list.u;
     if (list.form == kFormRnglistx) {

@@ -40,6 +40,22 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
     return false;
 }
 
+// Whether the entry's children can be passed over: those of a type hold no
+// code, those of a routine only code inside the routine's own.
+static bool NoCodeBelow(const EntryFacts& e) {
+    using namespace dw;
+    return e.tag == kTagSubprogram || e.tag == kTagStructure || e.tag == kTagClass ||
+           e.tag == kTagUnion || e.tag == kTagEnumeration;
+}
+
+// Steps over the entry's children when it names its next sibling further on.
+static void SkipChildren(const Unit& u, const EntryFacts& e, ByteReader& r) {
+    uint64_t next = 0;
+    if (e.has_children && e.sibling.form != 0 && FormReference(u, e.sibling, next) && next > r.pos &&
+        next < u.end)
+        SeekTo(r, next);
+}
+
 bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out) {
     IndexAbbrevs(u);
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
@@ -53,6 +69,7 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out) {
             EntryName(u, e, out);
             return true;
         }
+        if (NoCodeBelow(e)) SkipChildren(u, e, r);
     }
     return false;
 }

@@ -34,10 +34,16 @@ struct Abbrev {
     uint64_t attrs;
 };
 
+// Finds a declaration by its code, of any value, in the unit's table: among
+// the first few declarations directly, else through the index, which it
+// builds for this table when it holds another. Table bytes stepped over are
+// charged to the lookup's budget (lineinfo/budget.h).
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
 // Indexes the unit's abbreviation table so later FindAbbrev calls for this
 // table are direct. Uses a single static index: not reentrant.
 void IndexAbbrevs(const Unit& u);
+// How many indexes were built in this process.
+uint64_t AbbrevIndexBuilds();
 // Drops the index, so a later lookup never trusts one made for other bytes
 // that happened to sit at the same place.
 void ForgetAbbrevIndex();
@@ -49,12 +55,18 @@ struct AttrCursor {
     ByteReader* data;
     UnitShape shape;
     bool failed;
+    uint64_t form;  // of the attribute NextAttrName gave
+    int64_t implicit;
 };
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data);
 // True with the next attribute's name and value; false at the end of the
 // list or on failure (then `failed` is set).
 bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value);
+// The same in two steps, so the value can be read straight into its place:
+// the next attribute's name, then its value.
+bool NextAttrName(AttrCursor& c, uint64_t& name);
+bool ReadAttrValue(AttrCursor& c, AttrValue& value);
 
 // Text of a string-class value; nullptr when it cannot be resolved.
 const char* FormText(const Unit& u, const AttrValue& v, size_t& len);

@@ -6,7 +6,7 @@
 
 static void FaultToRunError(uint16_t code, void* address, void* frame)
 {
-    HandleErrorAddrFrame(code, address, frame);
+    HandleFaultAddrFrame(code, address, frame);
 }
 
 void ProgramEntry()

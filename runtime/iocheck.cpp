@@ -1,4 +1,5 @@
 #include "runtime/inoutres.h"
+#include "runtime/lineinfounit.h"
 #include "runtime/runerror.h"
 #include "textio/os.h"
 
@@ -34,4 +35,10 @@ void HandleErrorAddrFrame(int32_t code, void* address, void* frame)
     if (do_inguard())
         do_unwindguard();
     Halt(ErrorCode);
+}
+
+void HandleFaultAddrFrame(int32_t code, void* address, void* frame)
+{
+    LineInfoFaultAddr = address;
+    HandleErrorAddrFrame(code, address, frame);
 }

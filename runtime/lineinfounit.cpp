@@ -6,6 +6,8 @@
 
 const char* LineInfoFile = nullptr;
 void (*LineInfoProbe)(void* address) = nullptr;
+void* LineInfoFaultAddr = nullptr;
+const char* LineInfoDebugRoot = "";
 
 // Once set, every later lookup fails at once.
 static bool LineInfoUnusable = false;
@@ -15,6 +17,43 @@ static bool LineInfoUnusable = false;
 // to the end of the process.
 static MappedFile Image;
 static MappedFile DebugFile;
+
+// What an opening learned, kept for the later lines of the process: which
+// file held the line information (the executable itself, or the debug file
+// whose checksum matched its link), each known by its identity, and where
+// the sections lie in it. A later opening that finds the same files reads
+// no headers and computes no checksum again.
+struct FileIdentity {
+    uint64_t device, inode, size, mtime;
+};
+
+static struct {
+    bool known;
+    FileIdentity exe;
+    bool separate;  // the information is in a debug file
+    FileIdentity debug;
+    char debugpath[1024];
+    ImageLayout layout;  // of the file holding the information
+    uint64_t exeanchor;
+} Known;
+
+static uint32_t Checksums = 0;
+
+uint32_t DebugFileChecksums()
+{
+    return Checksums;
+}
+
+static FileIdentity IdentityOf(const MappedFile& m)
+{
+    return FileIdentity{m.device, m.inode, m.size, m.mtime};
+}
+
+static bool SameFile(const MappedFile& m, const FileIdentity& id)
+{
+    FileIdentity f = IdentityOf(m);
+    return f.device == id.device && f.inode == id.inode && f.size == id.size && f.mtime == id.mtime;
+}
 
 static void CloseSources()
 {
@@ -47,46 +86,164 @@ static bool ReadImage(const MappedFile& m, DebugImage& d)
     return ElfDebugImage(m.data, m.size, d) || PeDebugImage(m.data, m.size, d);
 }
 
-// Tries one candidate debug file: its CRC must match the link's.
-static bool TryDebugFile(const char* path, uint32_t crc, DebugImage& d)
+// A path being put together, cut short (and then unusable) at its capacity.
+struct PathText {
+    char text[1024];
+    size_t len;
+    bool ok;
+};
+
+static void Add(PathText& p, const char* s, size_t n)
 {
-    if (!do_mapfile(path, DebugFile))
-        return false;
-    DebugImage candidate{};
-    if (DebugLinkCrc(DebugFile.data, DebugFile.size) == crc && ReadImage(DebugFile, candidate) &&
-        HasLineInfo(candidate)) {
-        d = candidate;
-        return true;
+    for (size_t i = 0; i < n; i++) {
+        if (p.len + 1 >= sizeof p.text) {
+            p.ok = false;
+            return;
+        }
+        p.text[p.len++] = s[i];
     }
-    do_unmapfile(DebugFile);
-    return false;
+    p.text[p.len] = 0;
 }
 
-// A stripped executable names its debug file; it is looked for beside the
-// executable and in a ".debug" folder there.
-static bool FollowDebugLink(const DebugImage& exe, DebugImage& d)
+static void Add(PathText& p, const char* s)
 {
+    size_t n = 0;
+    while (s[n] != 0)
+        n++;
+    Add(p, s, n);
+}
+
+// What makes a candidate debug file the right one: the executable's build
+// ID in its own note, or the checksum its debug link names.
+struct DebugCheck {
+    const DebugImage* exe;
+    bool bybuildid;
+    uint32_t crc;
+};
+
+// Tries one candidate debug file; it must pass the check and hold line
+// information.
+static bool TryDebugFile(const PathText& path, const DebugCheck& check, DebugImage& d)
+{
+    if (!path.ok || !do_mapfile(path.text, DebugFile))
+        return false;
+    DebugImage candidate{};
+    bool read = ReadImage(DebugFile, candidate);
+    bool right;
+    if (check.bybuildid) {
+        right = read && SameBuildId(candidate, *check.exe);
+    } else {
+        Checksums++;
+        right = DebugLinkCrc(DebugFile.data, DebugFile.size) == check.crc && read;
+    }
+    if (!right || !HasLineInfo(candidate)) {
+        do_unmapfile(DebugFile);
+        return false;
+    }
+    d = candidate;
+    Known.separate = true;
+    Known.debug = IdentityOf(DebugFile);
+    static_assert(sizeof Known.debugpath == sizeof path.text);
+    for (size_t i = 0; i <= path.len; i++)
+        Known.debugpath[i] = path.text[i];
+    return true;
+}
+
+static PathText StartPath(const char* s, size_t n)
+{
+    PathText p{};
+    p.ok = true;
+    Add(p, s, n);
+    return p;
+}
+
+static PathText StartPath(const char* s)
+{
+    PathText p = StartPath(s, 0);
+    Add(p, s);
+    return p;
+}
+
+// "NN/REST.debug" from the build ID's bytes in lower-case hex.
+static void AddBuildIdName(PathText& p, const ByteSpan& id)
+{
+    for (size_t i = 0; i < id.size; i++) {
+        char hex[2] = {"0123456789abcdef"[id.data[i] >> 4], "0123456789abcdef"[id.data[i] & 15]};
+        Add(p, hex, 2);
+        if (i == 0)
+            Add(p, "/");
+    }
+    Add(p, ".debug");
+}
+
+// A stripped executable's debug file, in this order: by build ID under
+// <directory>/../lib/debug/.build-id/ and /usr/lib/debug/.build-id/
+// (accepted when its own build ID matches), then by debug link beside the
+// executable, in .debug/ there and under /usr/lib/debug/<directory>/
+// (accepted when the link's checksum matches).
+static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
+{
+    char self[1024];
+    size_t dirlen = 0;
+    if (!ImageDirectory(self, sizeof self, dirlen))
+        return false;
+    DebugCheck check{&exe, true, 0};
+    if (exe.build_id.size >= 2) {
+        PathText local = StartPath(self, dirlen);
+        Add(local, "../lib/debug/.build-id/");
+        PathText system = StartPath(LineInfoDebugRoot);
+        Add(system, "/usr/lib/debug/.build-id/");
+        PathText* const places[] = {&local, &system};
+        for (PathText* p : places) {
+            AddBuildIdName(*p, exe.build_id);
+            if (TryDebugFile(*p, check, d))
+                return true;
+        }
+    }
     const char* name;
     size_t namelen;
-    uint32_t crc;
-    char path[1024];
-    size_t dirlen;
-    if (!DebugLinkTarget(exe, name, namelen, crc) || !ImageDirectory(path, sizeof path, dirlen))
+    check.bybuildid = false;
+    if (!DebugLinkTarget(exe, name, namelen, check.crc))
         return false;
-    static const char* const folders[] = {"", ".debug/"};
-    for (const char* folder : folders) {
-        size_t n = dirlen;
-        for (size_t i = 0; folder[i] != 0 && n + 1 < sizeof path; i++)
-            path[n++] = folder[i];
-        if (n + namelen + 1 > sizeof path)
-            return false;
-        for (size_t i = 0; i < namelen; i++)
-            path[n++] = name[i];
-        path[n] = 0;
-        if (TryDebugFile(path, crc, d))
+    PathText beside = StartPath(self, dirlen);
+    PathText folder = StartPath(self, dirlen);
+    Add(folder, ".debug/");
+    PathText system = StartPath(LineInfoDebugRoot);
+    Add(system, "/usr/lib/debug");
+    Add(system, self, dirlen);
+    system.ok = system.ok && self[0] == '/';  // only an absolute directory has a place there
+    PathText* const places[] = {&beside, &folder, &system};
+    for (PathText* p : places) {
+        Add(*p, name, namelen);
+        if (TryDebugFile(*p, check, d))
             return true;
     }
     return false;
+}
+
+// A file named by a test is read as if loaded at its link-time addresses.
+static uint64_t LoadBias(uint64_t anchor)
+{
+    return LineInfoFile != nullptr ? 0 : do_moduleanchor() - anchor;
+}
+
+// The sources as an earlier opening found them, when the executable (and
+// the debug file) are still the same files.
+static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
+{
+    if (!Known.known || !SameFile(Image, Known.exe))
+        return false;
+    const MappedFile* holder = &Image;
+    if (Known.separate) {
+        if (!do_mapfile(Known.debugpath, DebugFile) || !SameFile(DebugFile, Known.debug)) {
+            do_unmapfile(DebugFile);
+            return false;
+        }
+        holder = &DebugFile;
+    }
+    d = ImageAt(Known.layout, holder->data);
+    bias = LoadBias(Known.exeanchor);
+    return true;
 }
 
 // Opens the sources. False when they cannot be opened now; marks the
@@ -95,24 +252,32 @@ static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
 {
     if (!do_mapfile(LineInfoFile, Image))
         return false;
+    if (OpenAsKnown(d, bias))
+        return true;
+    Known.known = false;
+    Known.separate = false;
     DebugImage exe{};
     if (!ReadImage(Image, exe)) {
         LineInfoUnusable = true;
         return false;
     }
-    // A file named by a test is read as if loaded at its link-time addresses.
-    bias = LineInfoFile != nullptr ? 0 : do_moduleanchor() - exe.anchor;
+    bias = LoadBias(exe.anchor);
     if (HasLineInfo(exe)) {
         d = exe;
-        return true;
+    } else if (!FindDebugFile(exe, d)) {
+        LineInfoUnusable = true;
+        return false;
     }
-    if (FollowDebugLink(exe, d))
-        return true;
-    LineInfoUnusable = true;
-    return false;
+    Known.exe = IdentityOf(Image);
+    Known.exeanchor = exe.anchor;
+    Known.layout = LayoutOf(d, Known.separate ? DebugFile.data : Image.data);
+    Known.known = true;
+    return true;
 }
 
-bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line)
+// exact: address is an instruction (a fault's), not a return address.
+static bool LineInfoAt(void* address, bool exact, BoundedString& routine, BoundedString& source,
+                       int32_t& line)
 {
     routine.len = 0;
     source.len = 0;
@@ -126,7 +291,8 @@ bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, i
     if (LineInfoProbe != nullptr)
         LineInfoProbe(address);
     LineAnswer answer{};
-    if (!LookupLine(d, reinterpret_cast<uintptr_t>(address) - bias, answer)) {
+    uint64_t at = reinterpret_cast<uintptr_t>(address) - bias;
+    if (!(exact ? LookupCode(d, at, answer) : LookupLine(d, at, answer))) {
         LineInfoUnusable = true;
         return false;
     }
@@ -135,6 +301,11 @@ bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, i
     line = answer.line;
     CloseSources();
     return true;
+}
+
+bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line)
+{
+    return LineInfoAt(address, false, routine, source, line);
 }
 
 BoundedString FormatLine(void* address, const BoundedString& routine, const BoundedString& source, int32_t line)
@@ -164,9 +335,11 @@ BoundedString StabBackTraceStr(void* address)
 {
     BackTraceFunc saved = BackTraceStrFunc;
     BackTraceStrFunc = SysBackTraceStr;
+    bool exact = address != nullptr && address == LineInfoFaultAddr;
+    LineInfoFaultAddr = nullptr;
     BoundedString routine, source;
     int32_t line;
-    bool ok = GetLineInfo(address, routine, source, line);
+    bool ok = LineInfoAt(address, exact, routine, source, line);
     BoundedString text = FormatLine(address, routine, source, line);
     if (ok)
         BackTraceStrFunc = saved;

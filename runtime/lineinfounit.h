@@ -15,6 +15,15 @@ BoundedString FormatLine(void* address, const BoundedString& routine, const Boun
 // otherwise, even when nothing was found for the address.
 bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line);
 
+// The faulting instruction of a processor fault, set by the fault path as it
+// raises the error. Report lines hold return addresses and are looked up one
+// byte before them; the line for this address is looked up at the address
+// itself. The next formatted line clears it.
+extern void* LineInfoFaultAddr;
+
+// How many times a debug file's checksum was computed in this process.
+uint32_t DebugFileChecksums();
+
 void LineInfoInit();
 void LineInfoFinal();
 
@@ -22,6 +31,9 @@ void LineInfoFinal();
 // executable. Tests point it elsewhere, and such a file is read as if
 // loaded at its link-time addresses; the program never sets it.
 extern const char* LineInfoFile;
+// Put before "/usr/lib/debug" where debug files are looked for: empty in
+// the program; tests point it at a directory of their own.
+extern const char* LineInfoDebugRoot;
 // Called inside each lookup once its source is open; null in the program.
 // Tests use it to raise a run-time error in the middle of a lookup.
 extern void (*LineInfoProbe)(void* address);

@@ -30,6 +30,10 @@ void SysFlushStdIO();
 [[gnu::noinline]] void IOCheck();
 [[noreturn, gnu::noinline]] void HandleErrorFrame(int32_t code, void* frame);
 [[noreturn, gnu::noinline]] void HandleErrorAddrFrame(int32_t code, void* address, void* frame);
+// Raises the run-time error of a processor fault. The address is the
+// faulting instruction itself, not a return address, so the report's first
+// address line is looked up at it without the step back.
+[[noreturn, gnu::noinline]] void HandleFaultAddrFrame(int32_t code, void* address, void* frame);
 [[noreturn]] void Halt(int32_t status);
 [[noreturn]] void Do_Exit();
 void InternalExit();

@@ -1,7 +1,7 @@
-// The memory routines the compiler calls for copies, fills and comparisons
-// (record assignments, zero fills, array compares). The program links no C
-// library, so it brings its own; the hosted test programs take the C
-// library's. Built with the compiler's loop-to-call rewriting off, so that
+// The memory routines the compiler calls for copies, fills, comparisons and
+// text lengths (record assignments, zero fills, array compares, counting
+// loops). The program links no C library, so it brings its own; the hosted
+// test programs take the C library's. Built with the compiler's loop-to-call rewriting off, so that
 // these loops do not become calls of themselves.
 #include <cstddef>
 
@@ -47,6 +47,15 @@ int memcmp(const void* a, const void* b, size_t n)
             return x[i] < y[i] ? -1 : 1;
     }
     return 0;
+}
+
+// The compiler also recognises a loop that counts up to a zero byte.
+size_t strlen(const char* s)
+{
+    size_t n = 0;
+    while (s[n] != 0)
+        n++;
+    return n;
 }
 
 }  // extern "C"

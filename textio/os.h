@@ -53,6 +53,10 @@ bool do_inguard();
 struct MappedFile {
     const uint8_t* data;
     size_t size;
+    // The file's identity when it was mapped: device (volume), file number
+    // and last-write time. Equal identities and sizes mean the same unchanged
+    // file, so what was learned from it once still holds.
+    uint64_t device, inode, mtime;
 };
 // Maps a whole file read-only; path null means the running executable.
 bool do_mapfile(const char* path, MappedFile& m);

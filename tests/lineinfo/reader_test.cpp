@@ -2,6 +2,9 @@
 // and compile units around one fact and checks the answer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "dwarfbuilder.h"
 #include "lineinfo/dwarfcodes.h"
 #include "testsupport.h"
@@ -76,6 +79,16 @@ struct RowCase {
     const char* source;
 };
 
+// "v5_file1_at_1015": version, file index and address, unique in the table.
+std::string RowName(const RowCase& c) {
+    char name[64];
+    std::snprintf(name, sizeof name, "v%u_file%llu_at_%llx", unsigned{c.version},
+                  static_cast<unsigned long long>(c.file), static_cast<unsigned long long>(c.address));
+    return name;
+}
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << RowName(c); }
+
 class RowTest : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(RowTest, PicksRowBeforeReturnAddress) {
@@ -105,7 +118,52 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{4, 1, 0x1015, 11, "main.cpp"}, RowCase{4, 2, 0x1015, 11, "solver/second.cpp"},
         RowCase{4, 3, 0x1015, 11, "third.cpp"}, RowCase{4, 0, 0x1015, 11, ""},
         RowCase{3, 2, 0x1025, 12, "solver/second.cpp"},
-        RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}));
+        RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return RowName(info.param); });
+
+// A faulting instruction is looked up where it stands: the row that starts
+// at it is its own.
+TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(5), program);
+    OneFunctionUnit(s, 5);
+    DebugImage d = s.Image();
+    for (auto [address, line] : {std::pair{0x1000, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
+        LineAnswer a{};
+        ASSERT_TRUE(LookupCode(d, address, a));
+        EXPECT_EQ(a.line, line) << std::hex << address;
+        EXPECT_EQ(Text(a.routine), "alpha");
+    }
+}
+
+// Version 5 directory 0 is the compilation directory, absolute as most
+// compilers write it: it is never put before a name, so the source stays
+// relative to where the program was built. Other directories are joined,
+// absolute or not; an absolute file name stands alone.
+TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
+    struct Case {
+        const char* name;
+        uint64_t file;
+        const char* source;
+    } cases[] = {
+        {"file in directory 0", 0, "solver/main.cpp"},
+        {"file in an absolute directory 1", 1, "/usr/include/stdint.h"},
+        {"absolute file in directory 1", 2, "/abs/root/gen.cpp"},
+    };
+    for (const Case& c : cases) {
+        LineLayout layout;
+        layout.dirs = {"/abs/root/build", "/usr/include"};
+        layout.files = {{"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}};
+        Sections s;
+        Bytes program;
+        MainRows(program, c.file);
+        s.line = LineUnit(layout, program);
+        OneFunctionUnit(s, 5);
+        EXPECT_EQ(Text(Ask(s, 0x1015).source), c.source) << c.name;
+    }
+}
 
 TEST(Reader, NoLineSectionIsUnusable) {
     Sections s;

@@ -29,7 +29,7 @@ volatile int Sink;
 
 void FaultToRunError(uint16_t code, void* address, void* frame)
 {
-    HandleErrorAddrFrame(code, address, frame);
+    HandleFaultAddrFrame(code, address, frame);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ BoundedString FaultingFormatter(void* address)
 
 void FaultToRunError(uint16_t code, void* address, void* frame)
 {
-    HandleErrorAddrFrame(code, address, frame);
+    HandleFaultAddrFrame(code, address, frame);
 }
 
 }  // namespace

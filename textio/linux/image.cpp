@@ -28,19 +28,22 @@ uint64_t StackAuxValue(const uint64_t* stack, uint64_t type)
 
 bool do_mapfile(const char* path, MappedFile& m)
 {
-    m = MappedFile{nullptr, 0};
+    m = MappedFile{};
     long fd = OpenAt(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
     Statx st;
     long at = -1;
-    if (FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_SIZE, st) == 0 && (st.mode & S_IFMT) == S_IFREG &&
+    if (FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MTIME, st) == 0 && (st.mode & S_IFMT) == S_IFREG &&
         st.size > 0)
         at = Mmap(nullptr, st.size, PROT_READ, MAP_PRIVATE, static_cast<int>(fd), 0);
     Close(static_cast<int>(fd));
     if (MmapFailed(at))
         return false;
-    m = MappedFile{reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(st.size)};
+    // statx's modification time is times[6] (seconds) and times[7] (nanoseconds).
+    uint64_t device = uint64_t{st.devMajor} << 32 | st.devMinor;
+    uint64_t mtime = st.times[6] * 1000000000u + (st.times[7] & 0xFFFFFFFFu);
+    m = MappedFile{reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(st.size), device, st.ino, mtime};
     return true;
 }
 
@@ -48,7 +51,7 @@ void do_unmapfile(MappedFile& m)
 {
     if (m.data != nullptr)
         Munmap(m.data, m.size);
-    m = MappedFile{nullptr, 0};
+    m = MappedFile{};
 }
 
 bool do_selfpath(char* buffer, size_t cap)

@@ -6,7 +6,7 @@
 
 bool do_mapfile(const char* path, MappedFile& m)
 {
-    m = MappedFile{nullptr, 0};
+    m = MappedFile{};
     char self[MAX_PATH + 1];
     if (path == nullptr) {
         if (!do_selfpath(self, sizeof self))
@@ -18,8 +18,9 @@ bool do_mapfile(const char* path, MappedFile& m)
     if (IsNoHandle(file))
         return false;
     LARGE_INTEGER size{};
+    BY_HANDLE_FILE_INFORMATION info{};
     const void* view = nullptr;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && GetFileInformationByHandle(file, &info)) {
         HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (mapping != nullptr) {
             view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
@@ -29,7 +30,10 @@ bool do_mapfile(const char* path, MappedFile& m)
     CloseHandle(file);
     if (view == nullptr)
         return false;
-    m = MappedFile{static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart)};
+    auto pair = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
+    m = MappedFile{static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart), info.dwVolumeSerialNumber,
+                   pair(info.nFileIndexHigh, info.nFileIndexLow),
+                   pair(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
     return true;
 }
 
@@ -37,7 +41,7 @@ void do_unmapfile(MappedFile& m)
 {
     if (m.data != nullptr)
         UnmapViewOfFile(m.data);
-    m = MappedFile{nullptr, 0};
+    m = MappedFile{};
 }
 
 bool do_selfpath(char* buffer, size_t cap)

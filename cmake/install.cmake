@@ -1,0 +1,28 @@
+# What `cmake --install` puts under the prefix (Linux):
+#   bin/tovrax                            the program without line information
+#                                         or symbols, with a debug link to tovrax.debug
+#   lib/debug/.build-id/NN/REST.debug     its debug file, named by its build ID
+#   share/doc/tovrax/README.md
+#   share/man/man1/tovrax.1
+# Component Runtime holds all but the debug file, which is component Debug.
+# The debug file is split/tovrax.debug; the build prepares the rest in dist/
+# (cmake/dist.cmake), where dist/build-id holds the build ID.
+
+find_program(TOVRAX_READELF NAMES readelf REQUIRED)
+
+set(dist ${CMAKE_BINARY_DIR}/dist)
+set(split_debug ${CMAKE_BINARY_DIR}/split/tovrax.debug)
+add_custom_command(OUTPUT ${dist}/bin/tovrax ${dist}/build-id
+    COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${TOVRAX_OBJCOPY} -DREADELF=${TOVRAX_READELF}
+            -DPROGRAM=$<TARGET_FILE:tovrax> -DDEBUG_FILE=${split_debug} -DDIST=${dist}
+            -P ${PROJECT_SOURCE_DIR}/cmake/dist.cmake
+    DEPENDS tovrax ${split_debug} ${PROJECT_SOURCE_DIR}/cmake/dist.cmake
+    COMMENT "Preparing the installed program and its build-ID debug file in dist/")
+add_custom_target(tovrax-dist ALL DEPENDS ${dist}/bin/tovrax ${dist}/build-id)
+
+configure_file(doc/tovrax.1.in ${CMAKE_BINARY_DIR}/doc/tovrax.1 @ONLY)
+
+install(PROGRAMS ${dist}/bin/tovrax DESTINATION bin COMPONENT Runtime)
+install(FILES README.md DESTINATION share/doc/tovrax COMPONENT Runtime)
+install(FILES ${CMAKE_BINARY_DIR}/doc/tovrax.1 DESTINATION share/man/man1 COMPONENT Runtime)
+install(DIRECTORY ${dist}/lib/debug/.build-id DESTINATION lib/debug COMPONENT Debug)

@@ -1,0 +1,47 @@
+# The Debian packages, made by `cpack -G DEB` in the build tree:
+#   tovrax_<version>_<arch>.deb         component Runtime, under /usr
+#   tovrax-dbgsym_<version>_<arch>.deb  component Debug: the build-ID debug file
+# cmake/package_docs.cmake adds what Debian expects of a package's documents
+# to the staged files before they are packed.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tovrax)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The tovrax project")
+set(CPACK_PACKAGE_CONTACT "The tovrax project")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_docs.cmake)
+set(CPACK_TOVRAX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_TOVRAX_BINARY_DIR ${CMAKE_BINARY_DIR})
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Runtime Debug)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The tovrax project")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build is packaged for the processor it targets, not the host's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+endif()
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME tovrax)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION math)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+"picks the largest of four products of four integers
+tovrax reads four signed 64-bit integers from tovrax.in in the current
+directory, forms four products of them and writes the position of the
+first largest into tovrax.out. A failed run prints a report naming the
+failing check's routine, line and source file.")
+
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME tovrax-dbgsym)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "tovrax (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_DEBUG_DESCRIPTION
+"debug symbols for tovrax
+The line information of /usr/bin/tovrax, under /usr/lib/debug/.build-id
+by the program's GNU build ID.")
+
+include(CPack)

@@ -1,0 +1,132 @@
+#include "crafted.h"
+
+#include "lineinfo/dwarfcodes.h"
+
+using namespace dw;
+
+namespace {
+
+constexpr uint64_t kCodeBase = 0x100000;  // code of the first unit
+constexpr uint64_t kUnitSpan = 0x1000;    // code bytes per unit
+constexpr uint64_t kRoutineSpan = 0x10;   // code bytes per routine
+
+// One line program with a row every 8 bytes of [kCodeBase, end).
+Bytes LineFor(uint64_t end) {
+    LineLayout layout;
+    layout.dirs = {"build"};
+    layout.files = {{"solver/main.cpp", 0}};
+    Bytes program;
+    std::vector<std::pair<uint64_t, int>> rows;
+    for (uint64_t a = kCodeBase; a < end && rows.size() < 1000; a += (end - kCodeBase) / 1000 + 1)
+        rows.push_back({a, static_cast<int>(rows.size() + 1)});
+    Sequence(program, rows, end, 0);
+    return LineUnit(layout, program);
+}
+
+struct Codes {
+    uint64_t unit, routine;
+};
+
+// A table whose last two declarations are the unit's and the routine's.
+Codes Table(Bytes& abbrev, uint64_t first, int decls) {
+    for (int i = 0; i < decls - 2; ++i)
+        AbbrevDecl(abbrev, first + static_cast<uint64_t>(i), 0x34, false,
+                   {{kAtName, kFormString}, {0x49, kFormRef4}});
+    Codes c{first + static_cast<uint64_t>(decls) - 2, first + static_cast<uint64_t>(decls) - 1};
+    AbbrevDecl(abbrev, c.unit, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(abbrev, c.routine, kTagSubprogram, false,
+               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevEnd(abbrev);
+    return c;
+}
+
+// A unit at `low` of `span` code bytes holding routines every kRoutineSpan.
+void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = kUnitSpan) {
+    size_t u = BeginUnit(info, 5, table);
+    info.uleb(c.unit).u32(0).u64(low).u64(span);
+    for (uint64_t a = low; a < low + span; a += kRoutineSpan)
+        info.uleb(c.routine).str("r").u64(a).u32(kRoutineSpan);
+    info.uleb(0);
+    EndUnit(info, u);
+}
+
+// Four return addresses spread over the units.
+void Targets(CraftedImage& m, uint64_t end) {
+    uint64_t step = (end - kCodeBase) / 4;
+    for (int i = 0; i < 4; ++i) m.targets.push_back(kCodeBase + step * static_cast<uint64_t>(i) + step / 2 + 1);
+}
+
+}  // namespace
+
+DebugImage CraftedImage::Image() const {
+    DebugImage d{};
+    d.line = line.span();
+    d.info = info.span();
+    d.abbrev = abbrev.span();
+    d.ranges = ranges.span();
+    return d;
+}
+
+CraftedImage NormalImage(size_t size) {
+    CraftedImage m;
+    uint64_t low = kCodeBase;
+    while (m.DebugSize() < size) {
+        uint64_t table = m.abbrev.size();
+        Unit(m.info, table, Table(m.abbrev, 1, 3), low);
+        low += kUnitSpan;
+    }
+    m.line = LineFor(low);
+    Targets(m, low);
+    return m;
+}
+
+CraftedImage OneUnitImage(size_t size) {
+    CraftedImage m;
+    Codes c = Table(m.abbrev, 1, 3);
+    // About 15 bytes of entry per routine, and a line row every 1000th.
+    uint64_t span = (size / 15) * kRoutineSpan;
+    Unit(m.info, 0, c, kCodeBase, span);
+    m.line = LineFor(kCodeBase + span);
+    Targets(m, kCodeBase + span);
+    return m;
+}
+
+CraftedImage SharedTablesImage(size_t size, int tables, int decls) {
+    CraftedImage m;
+    std::vector<std::pair<uint64_t, Codes>> t;
+    for (int i = 0; i < tables; ++i) {
+        uint64_t at = m.abbrev.size();
+        t.push_back({at, Table(m.abbrev, 1024, decls)});
+    }
+    uint64_t low = kCodeBase;
+    for (size_t n = 0; m.DebugSize() < size; ++n) {
+        Unit(m.info, t[n % t.size()].first, t[n % t.size()].second, low);
+        low += kUnitSpan;
+    }
+    m.line = LineFor(low);
+    Targets(m, low);
+    return m;
+}
+
+CraftedImage SharedRangesImage(size_t size) {
+    CraftedImage m;
+    AbbrevDecl(m.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(m.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
+    AbbrevDecl(m.abbrev, 3, kTagSubprogram, false,
+               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevEnd(m.abbrev);
+    // Half the data is one list of pairs far from the code, ended by (0, 0).
+    while (m.ranges.size() < size / 2) m.ranges.u64(0x10).u64(0x20);
+    m.ranges.u64(0).u64(0);
+    size_t u = BeginUnit(m.info, 4, 0);
+    m.info.uleb(1).u32(0).u64(kCodeBase).u64(kUnitSpan);
+    while (m.DebugSize() + 64 < size) m.info.uleb(2).str("r").u32(0);
+    m.info.uleb(3).str("found").u64(kCodeBase).u32(kUnitSpan);
+    m.info.uleb(0);
+    EndUnit(m.info, u);
+    m.line = LineFor(kCodeBase + kUnitSpan);
+    Targets(m, kCodeBase + kUnitSpan);
+    return m;
+}

@@ -1,0 +1,45 @@
+// A processor fault's report names the faulting line itself: its address is
+// the faulting instruction, not a return address.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/runtime.h"
+
+namespace {
+
+int LineOf(const std::string& path, const std::string& marker)
+{
+    std::string text = ReadFile(path);
+    size_t at = text.find(marker);
+    int line = 1;
+    for (size_t i = 0; i < at && at != std::string::npos; i++)
+        line += text[i] == '\n';
+    return at == std::string::npos ? 0 : line;
+}
+
+TEST(Fault, FirstAddressLineNamesTheFaultingLine)
+{
+    int line = LineOf(FAULT_SOURCE, "// the fault");
+    ASSERT_GT(line, 0);
+    TempDir dir;
+    RunOptions o;
+    o.dir = dir.path;
+    o.program = FAULT_PROGRAM;
+    RunResult r = RunProgram(o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 216);
+    std::vector<std::string> lines = Lines(r);
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    std::string hex = lines[0].substr(lines[0].rfind('$') + 1);
+    EXPECT_EQ(lines[0], "Runtime error 216 at $" + hex);
+    EXPECT_EQ(lines[1], "  $" + hex + "  main,  line " + std::to_string(line) +
+                            " of tests/lineinfo/fault/main.cpp");
+    // The frame line below is a return address into the start-up routine,
+    // which has no line information.
+    EXPECT_EQ(lines[2].size(), 19u) << lines[2];
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# End-to-end checks of the installed program and the Debian packages, run
+# by ctest (tests/package/CMakeLists.txt) without root:
+#   check.sh manual          the manual page renders without warnings
+#   check.sh install         `cmake --install` into a DESTDIR staging prefix
+#   check.sh deb             both packages from cpack, extracted into one root
+#   check.sh install-lines   the installed program names its lines through the
+#   check.sh deb-lines       build-ID debug file, and only through a matching one
+#   check.sh lintian         lintian finds nothing in the packages beyond the
+#                            findings they cannot mend (see STANDING)
+# The environment gives SOURCE, BUILD, VERSION, STATIC (1 for a static
+# program, which depends on no package), DEB_ARCH (empty: the host's), CMAKE,
+# CPACK, READELF, OBJCOPY, and GROFF, MANDOC and LINTIAN (any of these may be
+# empty).
+set -euo pipefail
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+# The manual page on standard input names the version in its title line.
+shows_version() { grep -q "^\.TH TOVRAX 1 .*\"tovrax $VERSION\"" || fail "the manual page $1 does not show version $VERSION"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tovrax-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# ---- what is installed ----
+
+build_id() { "$READELF" -n "$1" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p'; }
+has_section() { [[ $("$READELF" -S -W "$1") == *" $2 "* ]]; }
+debug_path() { local id; id=$(build_id "$1"); echo "$2/lib/debug/.build-id/${id:0:2}/${id:2}.debug"; }
+
+# The CRC-32 in the last 4 bytes of .gnu_debuglink against the one gzip
+# computes of the file (the first 4 of its 8-byte trailer, both little-endian).
+debuglink_crc() {
+    "$OBJCOPY" --dump-section .gnu_debuglink="$work/link" "$1" "$work/scratch" && tail -c4 "$work/link" | od -An -tx1
+}
+file_crc() { gzip -c "$1" | tail -c8 | head -c4 | od -An -tx1; }
+
+# Checks the program and its debug file under PREFIX.
+check_layout() {
+    local prefix=$1 program=$1/bin/tovrax
+    [ -x "$program" ] || fail "$program is missing or not executable"
+    local id
+    id=$(build_id "$program")
+    [ ${#id} -ge 8 ] || fail "$program has no GNU build ID"
+    [ "$id" = "$(build_id "$BUILD/tovrax")" ] || fail "$program is not the built program (build ID $id)"
+    has_section "$program" .debug_line && fail "$program still holds its line information"
+    has_section "$program" .gnu_debuglink || fail "$program has no debug link"
+    local debug
+    debug=$(debug_path "$program" "$prefix")
+    [ -f "$debug" ] || fail "no debug file at $debug"
+    [ "$(build_id "$debug")" = "$id" ] || fail "$debug holds build ID $(build_id "$debug"), not $id"
+    has_section "$debug" .debug_line || fail "$debug holds no line information"
+    has_section "$debug" .debug_info || fail "$debug holds no .debug_info"
+    [ "$(debuglink_crc "$program")" = "$(file_crc "$debug")" ] ||
+        fail "the debug link of $program does not match $debug"
+    [ "$(stat -c %a "$debug")" = 644 ] || fail "$debug has mode $(stat -c %a "$debug")"
+    cmp -s "$prefix/share/doc/tovrax/README.md" "$SOURCE/README.md" || fail "README not installed"
+
+    mkdir -p "$work/run"
+    printf '1 2 3 4' >"$work/run/tovrax.in"
+    (cd "$work/run" && "$program") || fail "the installed program failed on 1 2 3 4"
+    [ "$(cat "$work/run/tovrax.out")" = 2 ] || fail "the installed program gave '$(cat "$work/run/tovrax.out")'"
+}
+
+# The first address line of the report for a missing input and a bad token:
+# named with the line of the failing check, or plain.
+expect_lines() {
+    local program=$1 kind=$2 what=$3
+    local cases=("reset:2:" "read D:106:1 2 3 4x")
+    for c in "${cases[@]}"; do
+        local check=${c%%:*} rest=${c#*:}
+        local status=${rest%%:*} input=${rest#*:}
+        local dir=$work/lines
+        rm -rf "$dir" && mkdir -p "$dir"
+        [ -n "$input" ] && printf '%s' "$input" >"$dir/tovrax.in"
+        local rc=0 report
+        report=$(cd "$dir" && "$program") || rc=$?
+        [ "$rc" = "$status" ] || fail "$what: exit status $rc, expected $status"
+        local line
+        line=$(printf '%s\n' "$report" | sed -n 2p | tr -d '\r')
+        local hex='  \$[0-9A-F]{16}'
+        if [ "$kind" = named ]; then
+            local n
+            n=$(grep -n "// check: $check\$" "$SOURCE/solver/main.cpp" | cut -d: -f1)
+            [[ $line =~ ^$hex"  main,  line $n of solver/main.cpp"$ ]] ||
+                fail "$what ($check): '$line' does not name main, line $n of solver/main.cpp"
+        else
+            [[ $line =~ ^$hex$ ]] || fail "$what ($check): '$line' is not a plain line"
+        fi
+    done
+}
+
+# Named through the build-ID file; plain without it and with one whose own
+# build ID differs.
+check_lines() {
+    local prefix=$1 program=$1/bin/tovrax debug
+    debug=$(debug_path "$program" "$prefix")
+    expect_lines "$program" named "with the build-ID debug file"
+
+    mv "$debug" "$work/kept.debug"
+    expect_lines "$program" plain "without the debug file"
+
+    "$OBJCOPY" --dump-section .note.gnu.build-id="$work/note" "$work/kept.debug"
+    local last=$(( $(stat -c %s "$work/note") - 1 ))
+    local byte
+    byte=$(od -An -tu1 -j "$last" -N1 "$work/note" | tr -d ' ')
+    printf "\\$(printf '%03o' $(( byte ^ 1 )))" | dd of="$work/note" bs=1 seek="$last" conv=notrunc 2>/dev/null
+    "$OBJCOPY" --update-section .note.gnu.build-id="$work/note" "$work/kept.debug" "$debug"
+    [ "$(build_id "$debug")" != "$(build_id "$program")" ] || fail "the altered debug file kept its build ID"
+    expect_lines "$program" plain "with a debug file of another build ID"
+}
+
+# ---- the two ways in ----
+
+install_tree() {
+    DESTDIR=$work/stage "$CMAKE" --install "$BUILD" --prefix /usr/local >/dev/null
+    echo "$work/stage/usr/local"
+}
+
+# The package file cpack makes for package $1.
+deb_file() { echo "$work/out/${1}_${VERSION}_${DEB_ARCH:-$(dpkg --print-architecture)}.deb"; }
+
+deb_tree() {
+    (cd "$work" && "$CPACK" -G DEB -B "$work/out" --config "$BUILD/CPackConfig.cmake" >"$work/cpack.log") ||
+        { cat "$work/cpack.log" >&2; fail "cpack"; }
+    local main dbg
+    main=$(deb_file tovrax)
+    dbg=$(deb_file tovrax-dbgsym)
+    [ -f "$main" ] && [ -f "$dbg" ] || fail "expected $(basename "$main") and $(basename "$dbg"), got: $(ls "$work/out")"
+    dpkg-deb -x "$main" "$work/root"
+    dpkg-deb -x "$dbg" "$work/root"
+    echo "$work/root/usr"
+}
+
+check_control() {
+    local deb=$1 field=$2 want=$3 got
+    got=$(dpkg-deb -f "$deb" "$field")
+    [ "$got" = "$want" ] || fail "$(basename "$deb"): $field is '$got', expected '$want'"
+}
+
+check_deb_fields() {
+    local main dbg
+    main=$(deb_file tovrax)
+    dbg=$(deb_file tovrax-dbgsym)
+    check_control "$main" Package tovrax
+    check_control "$main" Version "$VERSION"
+    check_control "$main" Section math
+    check_control "$main" Maintainer "The tovrax project"
+    if [ "$STATIC" = 1 ]; then
+        check_control "$main" Depends ""
+    else
+        [[ $(dpkg-deb -f "$main" Depends) == *libc6* ]] || fail "the dynamically linked program's package depends on no libc6"
+    fi
+    check_control "$dbg" Package tovrax-dbgsym
+    check_control "$dbg" Section debug
+    check_control "$dbg" Depends "tovrax (= $VERSION)"
+    [[ $(dpkg-deb -c "$dbg") == *' ./usr/bin/'* ]] && fail "the debug-symbols package holds the program"
+    [[ $(dpkg-deb -c "$main") == *' ./usr/lib/debug/'* ]] && fail "the program's package holds its debug file"
+    local man=$1/share/man/man1/tovrax.1.gz
+    [ -f "$man" ] || fail "no compressed manual page"
+    gzip -dc "$man" >"$work/page"
+    shows_version "$man" <"$work/page"
+    [ -f "$1/share/doc/tovrax/changelog.gz" ] || fail "no changelog.gz"
+}
+
+# Findings the packages keep: the project has no licence to state in a
+# copyright file, and no mail address for the maintainer field and the
+# changelog, which name the project alone.
+STANDING='no-copyright-file|malformed-contact|bogus-mail-host-in-debian-changelog'
+
+case ${1:-} in
+manual)
+    page=$BUILD/doc/tovrax.1
+    shows_version "$page" <"$page"
+    [ -n "$GROFF$MANDOC" ] || { echo "neither groff nor mandoc is installed"; exit 77; }
+    if [ -n "$GROFF" ]; then
+        msgs=$("$GROFF" -ww -z -man "$page" 2>&1) || fail "groff: $msgs"
+        [ -z "$msgs" ] || fail "groff: $msgs"
+    fi
+    if [ -n "$MANDOC" ]; then
+        msgs=$("$MANDOC" -T lint -W warning "$page" 2>&1) || fail "mandoc: $msgs"
+        [ -z "$msgs" ] || fail "mandoc: $msgs"
+    fi
+    ;;
+install)
+    prefix=$(install_tree)
+    check_layout "$prefix"
+    page=$prefix/share/man/man1/tovrax.1
+    [ -f "$page" ] || fail "no manual page"
+    shows_version "$page" <"$page"
+    ;;
+deb)
+    root=$(deb_tree)
+    check_layout "$root"
+    check_deb_fields "$root"
+    ;;
+install-lines) check_lines "$(install_tree)" ;;
+lintian)
+    [ -n "$LINTIAN" ] || { echo "lintian is not installed"; exit 77; }
+    deb_tree >/dev/null
+    findings=$("$LINTIAN" --tag-display-limit 0 "$work"/out/*.deb 2>/dev/null | grep -E '^[EW]: ' || true)
+    echo "$findings"
+    unmended=$(echo "$findings" | grep -Ev ": ($STANDING)( |\$)" | grep . || true)
+    [ -z "$unmended" ] || fail "lintian: $unmended"
+    ;;
+deb-lines) check_lines "$(deb_tree)" ;;
+*)
+    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian" >&2
+    exit 2
+    ;;
+esac
+echo "ok"
