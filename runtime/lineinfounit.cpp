@@ -176,42 +176,43 @@ static void AddBuildIdName(PathText& p, const ByteSpan& id)
     Add(p, ".debug");
 }
 
-// A stripped executable's debug file, in this order: by build ID under
-// <directory>/../lib/debug/.build-id/ and /usr/lib/debug/.build-id/
-// (accepted when its own build ID matches), then by debug link beside the
-// executable, in .debug/ there and under /usr/lib/debug/<directory>/
-// (accepted when the link's checksum matches).
-static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
+// By build ID: <directory>/../lib/debug/.build-id/NN/REST.debug, then the
+// same under /usr/lib/debug; accepted when the file's own build ID matches.
+static bool ByBuildId(const DebugImage& exe, const char* dir, size_t dirlen, DebugImage& d)
 {
-    char self[1024];
-    size_t dirlen = 0;
-    if (!ImageDirectory(self, sizeof self, dirlen))
+    if (exe.build_id.size < 2)
         return false;
+    PathText local = StartPath(dir, dirlen);
+    Add(local, "../lib/debug/.build-id/");
+    PathText system = StartPath(LineInfoDebugRoot);
+    Add(system, "/usr/lib/debug/.build-id/");
     DebugCheck check{&exe, true, 0};
-    if (exe.build_id.size >= 2) {
-        PathText local = StartPath(self, dirlen);
-        Add(local, "../lib/debug/.build-id/");
-        PathText system = StartPath(LineInfoDebugRoot);
-        Add(system, "/usr/lib/debug/.build-id/");
-        PathText* const places[] = {&local, &system};
-        for (PathText* p : places) {
-            AddBuildIdName(*p, exe.build_id);
-            if (TryDebugFile(*p, check, d))
-                return true;
-        }
+    PathText* const places[] = {&local, &system};
+    for (PathText* p : places) {
+        AddBuildIdName(*p, exe.build_id);
+        if (TryDebugFile(*p, check, d))
+            return true;
     }
+    return false;
+}
+
+// By the name in the debug link: beside the executable, in .debug/ there,
+// then under /usr/lib/debug/<directory>/; accepted when the link's checksum
+// matches.
+static bool ByDebugLink(const DebugImage& exe, const char* dir, size_t dirlen, DebugImage& d)
+{
     const char* name;
     size_t namelen;
-    check.bybuildid = false;
+    DebugCheck check{&exe, false, 0};
     if (!DebugLinkTarget(exe, name, namelen, check.crc))
         return false;
-    PathText beside = StartPath(self, dirlen);
-    PathText folder = StartPath(self, dirlen);
+    PathText beside = StartPath(dir, dirlen);
+    PathText folder = StartPath(dir, dirlen);
     Add(folder, ".debug/");
     PathText system = StartPath(LineInfoDebugRoot);
     Add(system, "/usr/lib/debug");
-    Add(system, self, dirlen);
-    system.ok = system.ok && self[0] == '/';  // only an absolute directory has a place there
+    Add(system, dir, dirlen);
+    system.ok = system.ok && dir[0] == '/';  // only an absolute directory has a place there
     PathText* const places[] = {&beside, &folder, &system};
     for (PathText* p : places) {
         Add(*p, name, namelen);
@@ -219,6 +220,16 @@ static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
             return true;
     }
     return false;
+}
+
+// A stripped executable's debug file: by build ID first, then by debug link.
+static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
+{
+    char self[1024];
+    size_t dirlen = 0;
+    if (!ImageDirectory(self, sizeof self, dirlen))
+        return false;
+    return ByBuildId(exe, self, dirlen, d) || ByDebugLink(exe, self, dirlen, d);
 }
 
 // A file named by a test is read as if loaded at its link-time addresses.

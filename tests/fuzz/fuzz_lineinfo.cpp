@@ -58,7 +58,15 @@ bool Probe(const DebugImage& d, const uint8_t* data, size_t size)
         std::memset(&a, 0xA5, sizeof a);
         if (LookupLine(d, addresses[k], a) && (!TextHolds(a.routine) || !TextHolds(a.source) || a.line < 0))
             return false;
+        // The same address as a faulting instruction.
+        std::memset(&a, 0xA5, sizeof a);
+        if (LookupCode(d, addresses[k], a) && (!TextHolds(a.routine) || !TextHolds(a.source) || a.line < 0))
+            return false;
     }
+    // A build ID lies within the image.
+    uintptr_t id = reinterpret_cast<uintptr_t>(d.build_id.data), from = reinterpret_cast<uintptr_t>(data);
+    if (d.build_id.size != 0 && (id < from || id - from > size || d.build_id.size > size - (id - from)))
+        return false;
     return true;
 }
 
