@@ -1,7 +1,10 @@
 #include "runtime/inoutres.h"
 #include "textio/textio.h"
 
-bool CheckRead(TextRec& t)
+// The reading helpers belong to this file alone: ReadSigned calls each of
+// them once per value, and the compiler folds them into it.
+
+static bool CheckRead(TextRec& t)
 {
     if (InOutRes != 0)
         return false;
@@ -16,12 +19,12 @@ bool CheckRead(TextRec& t)
 
 // The data ends at the end of the buffer after a refill that gave nothing,
 // or at a 0x1A, which is never consumed.
-bool DataEnded(const TextRec& t)
+static bool DataEnded(const TextRec& t)
 {
     return t.BufferPos >= t.BufferEnd || (CtrlZMarksEOF && t.BufferData[t.BufferPos] == 0x1A);
 }
 
-bool NextChar(TextRec& t, BoundedString& s, int limit)
+static bool NextChar(TextRec& t, BoundedString& s, int limit)
 {
     if (DataEnded(t))
         return false;
@@ -37,7 +40,7 @@ bool NextChar(TextRec& t, BoundedString& s, int limit)
 // than gathered into a scratch text: nothing ever reads that text. A run is
 // skipped inside the buffer in one loop; the buffer is refilled as soon as
 // its last byte is consumed, as NextChar does. A 0x1A is never consumed.
-bool IgnoreSpaces(TextRec& t)
+static bool IgnoreSpaces(TextRec& t)
 {
     if (DataEnded(t))
         return false;
@@ -60,7 +63,7 @@ bool IgnoreSpaces(TextRec& t)
 // The first byte is taken as NextChar takes it; the rest of the run is
 // copied inside the buffer in one loop, refilling when its last byte is
 // consumed.
-void ReadNumeric(TextRec& t, BoundedString& s, int limit)
+static void ReadNumeric(TextRec& t, BoundedString& s, int limit)
 {
     if (!NextChar(t, s, limit))
         return;
