@@ -22,7 +22,7 @@ void SysInitStdIO()
 
 void SysFlushStdIO()
 {
-    TextRec* const channels[] = {&Output, &ErrOutput, &StdOut, &StdErr};
+    static TextRec* const channels[] = {&Output, &ErrOutput, &StdOut, &StdErr};
     for (TextRec* t : channels)
         if (t->Mode == ModeOutput)
             Flush(*t);

@@ -50,17 +50,20 @@ static uint32_t DigitValue(char c)
 int64_t ParseSigned(const BoundedString& s, int& position)
 {
     InitResult init = InitVal(s);
+    int len = s.len;
     position = init.position;
-    if (position > s.len)
+    if (position > len)
         return 0;
     uint64_t base = init.base;
     uint64_t limitPrev = UINT64_MAX / base;
     uint64_t limitNew = base == 10 ? INT64_MAX + static_cast<uint64_t>(init.negative) : UINT64_MAX;
     uint64_t acc = 0;
-    for (; position <= s.len; position++) {
-        uint64_t u = DigitValue(s.text[position - 1]);
-        if (u >= base || acc > limitPrev || acc * base > limitNew - u)
+    for (int pos = init.position; pos <= len; pos++) {
+        uint64_t u = DigitValue(s.text[pos - 1]);
+        if (u >= base || acc > limitPrev || acc * base > limitNew - u) {
+            position = pos;
             return 0;
+        }
         acc = acc * base + u;
     }
     position = 0;

@@ -1,7 +1,10 @@
 #include "runtime/inoutres.h"
 #include "textio/textio.h"
 
-bool CheckRead(TextRec& t)
+// The reading helpers belong to this file alone: ReadSigned calls each of
+// them once per value, and the compiler folds them into it.
+
+static bool CheckRead(TextRec& t)
 {
     if (InOutRes != 0)
         return false;
@@ -16,12 +19,12 @@ bool CheckRead(TextRec& t)
 
 // The data ends at the end of the buffer after a refill that gave nothing,
 // or at a 0x1A, which is never consumed.
-bool DataEnded(const TextRec& t)
+static bool DataEnded(const TextRec& t)
 {
     return t.BufferPos >= t.BufferEnd || (CtrlZMarksEOF && t.BufferData[t.BufferPos] == 0x1A);
 }
 
-bool NextChar(TextRec& t, BoundedString& s, int limit)
+static bool NextChar(TextRec& t, BoundedString& s, int limit)
 {
     if (DataEnded(t))
         return false;
@@ -34,29 +37,48 @@ bool NextChar(TextRec& t, BoundedString& s, int limit)
 }
 
 // Consumes separator bytes (0x20 and below). The bytes are dropped rather
-// than gathered into a scratch text: nothing ever reads that text.
-bool IgnoreSpaces(TextRec& t)
+// than gathered into a scratch text: nothing ever reads that text. A run is
+// skipped inside the buffer in one loop; the buffer is refilled as soon as
+// its last byte is consumed, as NextChar does. A 0x1A is never consumed.
+static bool IgnoreSpaces(TextRec& t)
 {
     if (DataEnded(t))
         return false;
-    while (t.BufferData[t.BufferPos] <= 0x20) {
-        t.BufferPos++;
+    for (;;) {
+        const uint8_t* data = t.BufferData;
+        uint64_t pos = t.BufferPos;
+        uint64_t end = t.BufferEnd;
+        while (pos < end && data[pos] <= 0x20 && !(CtrlZMarksEOF && data[pos] == 0x1A))
+            pos++;
+        t.BufferPos = pos;
+        if (pos < end)
+            return true;
+        t.TransferSlot(t);
         if (t.BufferPos >= t.BufferEnd)
-            t.TransferSlot(t);
-        if (DataEnded(t))
             return true;
     }
-    return true;
 }
 
 // A token is a maximal run of bytes above 0x20, split after `limit` bytes.
-void ReadNumeric(TextRec& t, BoundedString& s, int limit)
+// The first byte is taken as NextChar takes it; the rest of the run is
+// copied inside the buffer in one loop, refilling when its last byte is
+// consumed.
+static void ReadNumeric(TextRec& t, BoundedString& s, int limit)
 {
-    while (NextChar(t, s, limit)) {
-        if (s.len >= limit)
+    if (!NextChar(t, s, limit))
+        return;
+    while (s.len < limit && t.BufferPos < t.BufferEnd) {
+        const uint8_t* data = t.BufferData;
+        uint64_t pos = t.BufferPos;
+        uint64_t end = t.BufferEnd;
+        int len = s.len;
+        while (pos < end && len < limit && data[pos] > 0x20)
+            s.text[len++] = static_cast<char>(data[pos++]);
+        s.len = static_cast<uint8_t>(len);
+        t.BufferPos = pos;
+        if (pos < end)
             return;
-        if (t.BufferPos < t.BufferEnd && t.BufferData[t.BufferPos] <= 0x20)
-            return;
+        t.TransferSlot(t);
     }
 }
 

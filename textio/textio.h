@@ -31,13 +31,6 @@ void FileReadFunc(TextRec& t);
 void FileWriteFunc(TextRec& t);
 void FileCloseFunc(TextRec& t);
 
-// Reading helpers.
-bool CheckRead(TextRec& t);
-bool DataEnded(const TextRec& t);
-bool NextChar(TextRec& t, BoundedString& s, int limit);
-bool IgnoreSpaces(TextRec& t);
-void ReadNumeric(TextRec& t, BoundedString& s, int limit);
-
 // Integer syntax. Positions count from 1; ParseSigned's position is 0 on
 // success, else the position of the offending character.
 struct InitResult {
