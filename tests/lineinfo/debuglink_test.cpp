@@ -14,6 +14,31 @@ TEST(DebugLink, CrcKnownAnswers) {
     EXPECT_EQ(DebugLinkCrcUpdate(part, reinterpret_cast<const uint8_t*>(s) + 4, 5), 0xCBF43926u);
 }
 
+// The CRC bit by bit, as its definition states it.
+uint32_t CrcBitwise(const uint8_t* data, size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// Eight bytes a step, then the tail byte by byte: every length and start
+// alignment around the step gives the definition's answer.
+TEST(DebugLink, CrcAgreesWithTheDefinitionAtEveryLengthAndAlignment) {
+    std::vector<uint8_t> bytes(96);
+    uint32_t x = 0x2545F491u;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t n = 0; start + n <= bytes.size(); ++n)
+            ASSERT_EQ(DebugLinkCrc(bytes.data() + start, n), CrcBitwise(bytes.data() + start, n))
+                << "start " << start << ", length " << n;
+}
+
 TEST(DebugLink, StrippedProgramNamesItsDebugFile) {
     const std::string base = std::string(LINEINFO_FIXTURE_DIR) + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> stripped = ReadWholeFile(base + ".stripped");
