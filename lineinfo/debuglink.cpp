@@ -5,13 +5,18 @@ namespace {
 
 // Tables for eight bytes a step: at[0] is the byte-wise table, and at[k][i] is
 // the CRC of byte i followed by k zero bytes. A debug file may be hundreds of
-// MiB, and its checksum is the one pass over all of it.
+// MiB, and its checksum is the one pass over all of it. The 8 KiB of tables
+// are built at the first checksum rather than stored in the program.
 struct CrcTables {
     uint32_t at[8][256];
+    bool built;
 };
 
-constexpr CrcTables MakeCrcTables() {
-    CrcTables t{};
+CrcTables g_crc;
+
+const CrcTables& Crc() {
+    CrcTables& t = g_crc;
+    if (t.built) return t;
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -19,10 +24,9 @@ constexpr CrcTables MakeCrcTables() {
     }
     for (int k = 1; k < 8; ++k)
         for (uint32_t i = 0; i < 256; ++i) t.at[k][i] = (t.at[k - 1][i] >> 8) ^ t.at[0][t.at[k - 1][i] & 0xffu];
+    t.built = true;
     return t;
 }
-
-constexpr CrcTables kCrc = MakeCrcTables();
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -33,7 +37,7 @@ uint32_t Le32(const uint8_t* p) {
 bool HasLineInfo(const DebugImage& d) { return d.line.data != nullptr && d.line.size > 0; }
 
 uint32_t DebugLinkCrcUpdate(uint32_t crc, const uint8_t* data, size_t size) {
-    const auto& t = kCrc.at;
+    const auto& t = Crc().at;
     uint32_t c = ~crc;
     for (; size >= 8; data += 8, size -= 8) {
         uint32_t lo = Le32(data) ^ c;
