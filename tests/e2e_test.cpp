@@ -253,8 +253,6 @@ TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
 
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)
 {
-    if (ProgramIsWindows())
-        GTEST_SKIP() << "the Windows image holds the start-up code's line programs too; a cut table keeps readable ones";
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
     ExpectReports(false);
 }
