@@ -11,16 +11,15 @@
 # qemu-aarch64 are found, and registers tests that run its unit tests under
 # qemu and the build machine's end-to-end cases against the AArch64 tovrax.
 
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
+
 set(TOVRAX_AARCH64_SYSROOT /usr/aarch64-linux-gnu CACHE PATH "Libraries of the AArch64 test programs")
 
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     if(NOT TOVRAX_TESTS)
         return()
     endif()
-    set(TOVRAX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${TOVRAX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    tovrax_cross_gtest()
     # find_package(GTest) in tests/ finds the targets just defined.
     file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake
         "# GoogleTest built from source in this tree: GTest::gtest, GTest::gtest_main.\n")
@@ -47,22 +46,11 @@ if(NOT TOVRAX_AARCH64_CXX OR NOT TOVRAX_QEMU_AARCH64)
 endif()
 message(STATUS "AArch64 build: ${CMAKE_BINARY_DIR}/aarch64, tests under ${TOVRAX_QEMU_AARCH64}")
 
-include(ExternalProject)
 set(aarch64_dir ${CMAKE_BINARY_DIR}/aarch64)
-ExternalProject_Add(tovrax_aarch64
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${aarch64_dir}
-    PREFIX ${CMAKE_BINARY_DIR}/aarch64-stamp
-    CMAKE_ARGS
-        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
-        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        -DTOVRAX_TESTS=${TOVRAX_TESTS}
-        -DTOVRAX_BENCH=OFF
-        -DTOVRAX_QEMU_AARCH64=${TOVRAX_QEMU_AARCH64}
-        -DTOVRAX_AARCH64_SYSROOT=${TOVRAX_AARCH64_SYSROOT}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    USES_TERMINAL_BUILD ON)
+tovrax_cross_tree(tovrax_aarch64 ${aarch64_dir} aarch64-linux-gnu.cmake
+    -DTOVRAX_TESTS=${TOVRAX_TESTS}
+    -DTOVRAX_QEMU_AARCH64=${TOVRAX_QEMU_AARCH64}
+    -DTOVRAX_AARCH64_SYSROOT=${TOVRAX_AARCH64_SYSROOT})
 
 if(NOT TOVRAX_TESTS)
     return()
@@ -80,14 +68,8 @@ set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo aarch64.p
 function(tovrax_aarch64_e2e)
     string(REPLACE ";" " " runner "${aarch64_runner}")
     foreach(suite e2e linux_e2e)
-        if(TARGET tovrax_${suite}_test)
-            add_test(NAME aarch64.${suite}
-                COMMAND ${CMAKE_COMMAND} -E env
-                        TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}"
-                        TOVRAX_TOOLS=aarch64-linux-gnu-
-                        $<TARGET_FILE:tovrax_${suite}_test>)
-            set_tests_properties(aarch64.${suite} PROPERTIES TIMEOUT 600)
-        endif()
+        tovrax_cross_e2e(aarch64.${suite} ${suite}
+            TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}" TOVRAX_TOOLS=aarch64-linux-gnu-)
     endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_aarch64_e2e)

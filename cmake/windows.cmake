@@ -12,7 +12,7 @@
 # All Wine runs share one prefix in the build tree and one persistent Wine
 # server, started by a setup test and stopped by a cleanup test.
 
-set(TOVRAX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)
 
 find_program(TOVRAX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(TOVRAX_WINE NAMES wine64)
@@ -34,10 +34,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     option(TOVRAX_WINDOWS_TESTS "Build the Windows tests" ON)
     set(TOVRAX_TESTS OFF)
     if(TOVRAX_WINDOWS_TESTS)
-        set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-        add_subdirectory(${TOVRAX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        tovrax_cross_gtest()
         target_compile_options(gtest PUBLIC
             -include ${PROJECT_SOURCE_DIR}/tests/windows/gtest_notification.h)
         set(TOVRAX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the tests")
@@ -63,22 +61,11 @@ if(NOT TOVRAX_MINGW_CXX OR NOT TOVRAX_WINE OR NOT TOVRAX_WINESERVER)
 endif()
 message(STATUS "Windows build: ${CMAKE_BINARY_DIR}/windows, tests under ${TOVRAX_WINE}")
 
-include(ExternalProject)
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)
 set(windows_prefix ${windows_dir}/wineprefix)
-ExternalProject_Add(tovrax_windows
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${windows_dir}
-    PREFIX ${CMAKE_BINARY_DIR}/windows-stamp
-    CMAKE_ARGS
-        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        -DTOVRAX_WINDOWS_TESTS=${TOVRAX_TESTS}
-        -DTOVRAX_BENCH=OFF
-        -DTOVRAX_WINEPREFIX=${windows_prefix}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    USES_TERMINAL_BUILD ON)
+tovrax_cross_tree(tovrax_windows ${windows_dir} mingw-w64.cmake
+    -DTOVRAX_WINDOWS_TESTS=${TOVRAX_TESTS}
+    -DTOVRAX_WINEPREFIX=${windows_prefix})
 
 if(NOT TOVRAX_TESTS)
     return()
@@ -107,13 +94,10 @@ endif()
 # The end-to-end cases are the build machine's test program, which runs
 # tovrax.exe under Wine. It is defined under tests/, after this file.
 function(tovrax_windows_e2e)
-    if(NOT TARGET tovrax_e2e_test)
-        return()
+    tovrax_cross_e2e(windows.e2e e2e
+        ${wine_env} TOVRAX_PROGRAM=${windows_dir}/tovrax.exe TOVRAX_RUNNER=${TOVRAX_WINE})
+    if(TEST windows.e2e)
+        set_tests_properties(windows.e2e PROPERTIES FIXTURES_REQUIRED wine)
     endif()
-    add_test(NAME windows.e2e
-        COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
-                TOVRAX_PROGRAM=${windows_dir}/tovrax.exe TOVRAX_RUNNER=${TOVRAX_WINE}
-                $<TARGET_FILE:tovrax_e2e_test>)
-    set_tests_properties(windows.e2e PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_windows_e2e)

@@ -195,6 +195,15 @@ TEST_F(Limits, ReadThatFailsAfterTheFirstBuffer)
     std::string line = "1 2 3" + std::string(250, ' ') + "\n";
     ASSERT_EQ(line.size(), 256u);
     ASSERT_EQ(write(master, line.data(), line.size()), 256);
+    // The line reaches the reading side a moment after the write; until then
+    // the wait below would see nothing pending and end the terminal early.
+    int arrived = 0;
+    for (int i = 0; i < 20000 && arrived < 256; i++) {
+        ioctl(watch, FIONREAD, &arrived);
+        if (arrived < 256)
+            usleep(100);
+    }
+    ASSERT_EQ(arrived, 256);
 
     RunOptions o;
     o.whileRunning = [&] {

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/report.h"
 
 namespace {
 
@@ -85,57 +84,6 @@ TEST_F(Run, ReplacesAnEarlierOutput)
 
 // ---- Failures ----
 
-// The source line of the check marked "// check: MARKER" in the main program.
-int CheckLine(const std::string& marker)
-{
-    std::ifstream src(TOVRAX_SOURCE_DIR "/solver/main.cpp");
-    int n = 0;
-    for (std::string line; std::getline(src, line);) {
-        n++;
-        if (line.find("// check: " + marker) != std::string::npos)
-            return n;
-    }
-    ADD_FAILURE() << "no check marked " << marker;
-    return -1;
-}
-
-std::string NamedLine(const std::string& hex, const std::string& marker)
-{
-    return "  $" + hex + "  main,  line " + std::to_string(CheckLine(marker)) + " of solver/main.cpp";
-}
-
-const char* const kReadChecks[] = {"read A", "read B", "read C", "read D"};
-
-// Checks the report line by line: header, the check's address named by
-// routine, line and file (or plain), one plain line for the start-up
-// routine, an empty line; every line ends with CR LF. An empty marker
-// accepts any of the read checks.
-void ExpectReport(const RunResult& r, int code, const std::string& marker, bool named = true)
-{
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, code);
-    std::vector<std::string> lines;
-    ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
-    ASSERT_EQ(lines.size(), 4u) << r.out;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
-        << lines[0];
-    std::string hex = m[1].str();
-    if (!named) {
-        EXPECT_EQ(lines[1], "  $" + hex);
-    } else if (!marker.empty()) {
-        EXPECT_EQ(lines[1], NamedLine(hex, marker));
-    } else {
-        bool any = false;
-        for (const char* read : kReadChecks)
-            any = any || lines[1] == NamedLine(hex, read);
-        EXPECT_TRUE(any) << lines[1];
-    }
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("  \\$[0-9A-F]{16}"))) << lines[2];
-    EXPECT_NE(lines[2].substr(0, 19), lines[1].substr(0, 19));
-    EXPECT_EQ(lines[3], "");
-}
-
 struct FailCase {
     const char* name;
     std::string input;
@@ -159,7 +107,7 @@ TEST_F(Run, BadTokenLeavesAnEmptyOutput)
         WriteFile(In(), c.input);
         WriteFile(Out(), "old");
         RunResult r = Start();
-        ExpectReport(r, 106, c.check);
+        ExpectProgramReport(r, 106, c.check);
         bool exists = false;
         EXPECT_EQ(ReadFile(Out(), &exists), "");
         EXPECT_TRUE(exists);
@@ -168,10 +116,10 @@ TEST_F(Run, BadTokenLeavesAnEmptyOutput)
 
 TEST_F(Run, MissingInputLeavesTheOutputUntouched)
 {
-    ExpectReport(Start(), 2, "reset");
+    ExpectProgramReport(Start(), 2, "reset");
     EXPECT_FALSE(PathExists(Out())) << "not created";
     WriteFile(Out(), "7");
-    ExpectReport(Start(), 2, "reset");
+    ExpectProgramReport(Start(), 2, "reset");
     EXPECT_EQ(ReadFile(Out()), "7") << "an old copy survives";
 }
 
@@ -179,7 +127,7 @@ TEST_F(Run, InputThatIsADirectoryFailsWith5)
 {
     std::filesystem::create_directory(In());
     WriteFile(Out(), "7");
-    ExpectReport(Start(), 5, "reset");
+    ExpectProgramReport(Start(), 5, "reset");
     EXPECT_EQ(ReadFile(Out()), "7");
 }
 
@@ -187,7 +135,7 @@ TEST_F(Run, OutputThatIsADirectoryFailsWith5)
 {
     WriteFile(In(), "1 2 3 4");
     std::filesystem::create_directory(Out());
-    ExpectReport(Start(), 5, "rewrite");
+    ExpectProgramReport(Start(), 5, "rewrite");
     EXPECT_TRUE(std::filesystem::is_directory(Out()));
     EXPECT_TRUE(std::filesystem::is_empty(Out()));
 }
@@ -197,7 +145,7 @@ TEST_F(Run, WriteFailureAtCloseIs101)
 {
     WriteFile(In(), "1 2 3 4");
     std::filesystem::create_symlink("/dev/full", Out());
-    ExpectReport(Start(), 101, "close G");
+    ExpectProgramReport(Start(), 101, "close G");
     EXPECT_TRUE(std::filesystem::is_symlink(Out()));
 }
 
@@ -207,7 +155,7 @@ TEST_F(Run, ReadFailureGivesTheMappedCode)
     if (ProgramIsWindows())
         GTEST_SKIP() << "needs a POSIX file whose reads fail";
     std::filesystem::create_symlink("/proc/self/mem", In());
-    ExpectReport(Start(), 161, "read A");
+    ExpectProgramReport(Start(), 161, "read A");
     EXPECT_EQ(ReadFile(Out()), "");
 }
 
@@ -247,9 +195,9 @@ struct Copy : Run {
         RunOptions o;
         o.dir = work;
         o.program = copy;
-        ExpectReport(RunProgram(o), 2, "reset", named);
+        ExpectProgramReport(RunProgram(o), 2, "reset", named);
         WriteFile(work + "/tovrax.in", "1 2 3 4x");
-        ExpectReport(RunProgram(o), 106, "read D", named);
+        ExpectProgramReport(RunProgram(o), 106, "read D", named);
         EXPECT_EQ(ReadFile(work + "/tovrax.out"), "");
     }
 };
@@ -305,8 +253,6 @@ TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
 
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)
 {
-    if (ProgramIsWindows())
-        GTEST_SKIP() << "the Windows image holds the start-up code's line programs too; a cut table keeps readable ones";
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
     ExpectReports(false);
 }
@@ -329,9 +275,9 @@ TEST_F(Run, PositionIndependentProgramNamesTheSameLines)
         GTEST_SKIP() << "a Linux build variant";
     RunOptions o;
     o.program = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
-    ExpectReport(Start(o), 2, "reset");
+    ExpectProgramReport(Start(o), 2, "reset");
     WriteFile(In(), "1 2 3 4x");
-    ExpectReport(Start(o), 106, "read D");
+    ExpectProgramReport(Start(o), 106, "read D");
 }
 
 // ---- Standard handles ----
@@ -400,7 +346,7 @@ TEST_F(Run, ArbitraryBytesGiveAnAnswerOrAReport)
             ASSERT_EQ(out.size(), 1u);
             EXPECT_TRUE(out[0] >= '0' && out[0] <= '3');
         } else {
-            ExpectReport(r, 106, "");
+            ExpectProgramReport(r, 106, "");
             EXPECT_EQ(out, "");
         }
     }

@@ -17,10 +17,7 @@ namespace {
 TEST(Report, WalkEndsQuietlyAtAnUnreadableFrame)
 {
     ForgedStack s;
-    Frame* a = s.At(0);
-    Frame* b = s.At(64);
-    *a = {b, 0xA1};
-    *b = {reinterpret_cast<Frame*>(s.Unmapped()), 0xB2};
+    Frame* a = ChainIntoUnmapped(s);
     RunResult r = RunInChild([&] {
         StartRunTime();
         HandleErrorAddrFrame(216, reinterpret_cast<void*>(0x1234), a);

@@ -51,8 +51,10 @@ void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = kU
     EndUnit(info, u);
 }
 
-// Four return addresses spread over the units.
-void Targets(CraftedImage& m, uint64_t end) {
+// The line program over the code [kCodeBase, end) and four return
+// addresses spread over it.
+void CoverCode(CraftedImage& m, uint64_t end) {
+    m.line = LineFor(end);
     uint64_t step = (end - kCodeBase) / 4;
     for (int i = 0; i < 4; ++i) m.targets.push_back(kCodeBase + step * static_cast<uint64_t>(i) + step / 2 + 1);
 }
@@ -76,8 +78,7 @@ CraftedImage NormalImage(size_t size) {
         Unit(m.info, table, Table(m.abbrev, 1, 3), low);
         low += kUnitSpan;
     }
-    m.line = LineFor(low);
-    Targets(m, low);
+    CoverCode(m, low);
     return m;
 }
 
@@ -87,8 +88,7 @@ CraftedImage OneUnitImage(size_t size) {
     // About 15 bytes of entry per routine, and a line row every 1000th.
     uint64_t span = (size / 15) * kRoutineSpan;
     Unit(m.info, 0, c, kCodeBase, span);
-    m.line = LineFor(kCodeBase + span);
-    Targets(m, kCodeBase + span);
+    CoverCode(m, kCodeBase + span);
     return m;
 }
 
@@ -104,8 +104,7 @@ CraftedImage SharedTablesImage(size_t size, int tables, int decls) {
         Unit(m.info, t[n % t.size()].first, t[n % t.size()].second, low);
         low += kUnitSpan;
     }
-    m.line = LineFor(low);
-    Targets(m, low);
+    CoverCode(m, low);
     return m;
 }
 
@@ -126,7 +125,6 @@ CraftedImage SharedRangesImage(size_t size) {
     m.info.uleb(3).str("found").u64(kCodeBase).u32(kUnitSpan);
     m.info.uleb(0);
     EndUnit(m.info, u);
-    m.line = LineFor(kCodeBase + kUnitSpan);
-    Targets(m, kCodeBase + kUnitSpan);
+    CoverCode(m, kCodeBase + kUnitSpan);
     return m;
 }

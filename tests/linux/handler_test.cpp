@@ -94,10 +94,7 @@ TEST(AltStack, OverflowInTheReportEndsAsAStackOverflow)
 TEST(FaultHandler, WalkThatFaultsInsideTheHandlerEndsQuietly)
 {
     ForgedStack s;
-    Frame* a = s.At(0);
-    Frame* b = s.At(64);
-    *a = {b, 0xA1};
-    *b = {reinterpret_cast<Frame*>(s.Unmapped()), 0xB2};
+    Frame* a = ChainIntoUnmapped(s);
     RunResult r = RunInChild([&] {
         StartRunTime();
         FaultWithFrame(a);

@@ -22,7 +22,18 @@ int MarkedLine(const std::string& source, const std::string& marker)
     return -1;
 }
 
-void ExpectProgramReport(const RunResult& r, int code, const std::string& marker)
+namespace {
+
+std::string NamedLine(const std::string& hex, const std::string& marker)
+{
+    return "  $" + hex + "  main,  line " + std::to_string(MarkedLine("solver/main.cpp", marker)) + " of solver/main.cpp";
+}
+
+const char* const kReadChecks[] = {"read A", "read B", "read C", "read D"};
+
+}  // namespace
+
+void ExpectProgramReport(const RunResult& r, int code, const std::string& marker, bool named)
 {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, code);
@@ -32,8 +43,18 @@ void ExpectProgramReport(const RunResult& r, int code, const std::string& marker
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
         << lines[0];
-    EXPECT_EQ(lines[1], "  $" + m[1].str() + "  main,  line " + std::to_string(MarkedLine("solver/main.cpp", marker)) +
-                            " of solver/main.cpp");
+    std::string hex = m[1].str();
+    if (!named) {
+        EXPECT_EQ(lines[1], "  $" + hex);
+    } else if (!marker.empty()) {
+        EXPECT_EQ(lines[1], NamedLine(hex, marker));
+    } else {
+        bool any = false;
+        for (const char* read : kReadChecks)
+            any = any || lines[1] == NamedLine(hex, read);
+        EXPECT_TRUE(any) << lines[1];
+    }
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("  \\$[0-9A-F]{16}"))) << lines[2];
+    EXPECT_NE(lines[2].substr(0, 19), lines[1].substr(0, 19));
     EXPECT_EQ(lines[3], "");
 }

@@ -4,10 +4,12 @@
 #include "tests/support/process.h"
 
 // The report of a failed run of the program: exit status `code`, then the
-// header, the address line naming the check marked "// check: MARKER" in
-// solver/main.cpp, one plain line for the start-up routine and an empty
-// line, each ending with CR LF.
-void ExpectProgramReport(const RunResult& r, int code, const std::string& marker);
+// header, the address line, one plain line for the start-up routine (at
+// another address) and an empty line, each ending with CR LF. The address
+// line names the check marked "// check: MARKER" in solver/main.cpp by
+// routine, line and file, or is plain when `named` is false; an empty
+// marker accepts any of the read checks.
+void ExpectProgramReport(const RunResult& r, int code, const std::string& marker, bool named = true);
 
 // The line of the check marked "// check: MARKER" in a source file, named
 // relative to the source root.

@@ -31,6 +31,15 @@ ForgedStack::~ForgedStack()
     munmap(base, 8192);
 }
 
+Frame* ChainIntoUnmapped(ForgedStack& s)
+{
+    Frame* a = s.At(0);
+    Frame* b = s.At(64);
+    *a = {b, 0xA1};
+    *b = {reinterpret_cast<Frame*>(s.Unmapped()), 0xB2};
+    return a;
+}
+
 std::string Plain(uintptr_t address)
 {
     char buf[32];

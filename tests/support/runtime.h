@@ -26,6 +26,10 @@ struct ForgedStack {
     uintptr_t Unmapped() const { return reinterpret_cast<uintptr_t>(base + 4096); }
 };
 
+// Two forged frames returning to 0xA1 and 0xB2, the second naming a caller
+// frame in the unreadable page; returns the first.
+Frame* ChainIntoUnmapped(ForgedStack& s);
+
 std::string Plain(uintptr_t address);
 std::string Header(int code, uintptr_t address);
 // The report's lines; fails the test unless every line ends with CR LF.
