@@ -5,11 +5,13 @@
 #   DIST/build-id                            the build ID in hexadecimal
 # NN is the first byte of the build ID in hexadecimal, REST the others.
 #   cmake -DOBJCOPY=... -DREADELF=... -DPROGRAM=... -DDEBUG_FILE=... -DDIST=... -P dist.cmake
+# The tools' complaints are shown only when they fail: readelf on the debug
+# file of a dynamically linked program reports its empty .interp, harmlessly.
 function(run)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         list(JOIN ARGN " " command)
-        message(FATAL_ERROR "failed: ${command}")
+        message(FATAL_ERROR "failed: ${command}\n${err}")
     endif()
     set(out "${out}" PARENT_SCOPE)
 endfunction()
