@@ -4,9 +4,9 @@
 # every target defined after it. Any sanitizer report ends the process.
 #
 # The sanitizer run-times do not work in a statically linked program, so the
-# program is linked dynamically (TOVRAX_STATIC OFF), and the position-independent variant is
-# linked as an ordinary dynamic position-independent executable instead of a
-# static one; it still loads at an address chosen at run time.
+# program is linked dynamically over the C library (TOVRAX_STATIC OFF), and
+# the position-independent variant as an ordinary dynamic position-independent
+# executable; it still loads at an address chosen at run time.
 #
 # The preset builds with clang++. With g++ the sanitizer's start-up object,
 # linked into every program, brings a line program of its own, so a test that
@@ -28,11 +28,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 function(tovrax_sanitize_adjust)
-    if(TARGET tovrax_pie)
-        get_target_property(options tovrax_pie LINK_OPTIONS)
-        list(TRANSFORM options REPLACE "^-static-pie$" "-pie")
-        set_property(TARGET tovrax_pie PROPERTY LINK_OPTIONS ${options})
-    endif()
     # The fault tests raise processor faults on purpose (a store through a
     # null pointer, a division by zero) and check where a call lies within
     # its routine; their own code is left uninstrumented. The run-time they
