@@ -20,18 +20,21 @@ constexpr int kShortScan = 16;
 struct DirectSlot {
     uint32_t generation;
     uint32_t at;  // offset of the declaration's tag in .debug_abbrev
+    uint32_t values_size;  // as in Abbrev, for the index's shape
 };
 
 struct HashSlot {
     uint64_t code;
     uint32_t generation;
     uint32_t at;
+    uint32_t values_size;
 };
 
 struct AbbrevIndex {
     const uint8_t* section;
     size_t size;
     uint64_t table;
+    UnitShape shape;  // of the unit the values' sizes were reckoned for
     uint32_t generation;
     DirectSlot direct[kDirectCodes];
     HashSlot hashed[kHashSlots];
@@ -54,35 +57,51 @@ HashSlot* HashSlotFor(uint64_t code) {
     return nullptr;
 }
 
-// Offset of code's declaration + 1; 0 when absent.
-uint32_t IndexedAt(uint64_t code) {
+// Offset of code's declaration + 1, 0 when absent; and its values' size.
+uint32_t IndexedAt(uint64_t code, uint32_t& values_size) {
+    values_size = 0;
     if (code < kDirectCodes) {
         const DirectSlot& s = g_index.direct[code];
-        return s.generation == g_index.generation ? s.at : 0;
+        if (s.generation != g_index.generation) return 0;
+        values_size = s.values_size;
+        return s.at;
     }
     const HashSlot* s = HashSlotFor(code);
-    return s != nullptr && s->generation == g_index.generation ? s->at : 0;
+    if (s == nullptr || s->generation != g_index.generation) return 0;
+    values_size = s->values_size;
+    return s->at;
 }
 
 // The first declaration of a code wins, as in a scan.
-void Insert(uint64_t code, uint32_t at) {
+void Insert(uint64_t code, uint32_t at, uint32_t values_size) {
     if (code < kDirectCodes) {
         DirectSlot& s = g_index.direct[code];
-        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at};
+        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at, values_size};
         return;
     }
     HashSlot* s = HashSlotFor(code);
-    if (s != nullptr && s->generation != g_index.generation) *s = HashSlot{code, g_index.generation, at};
+    if (s != nullptr && s->generation != g_index.generation)
+        *s = HashSlot{code, g_index.generation, at, values_size};
 }
 
-// Steps over one declaration's list of (attribute, form) pairs; false on bad data.
-bool SkipAttrList(ByteReader& r) {
+// Entries larger than this are stepped over value by value.
+constexpr uint32_t kMaxValuesSize = 1u << 20;
+
+// Steps over one declaration's list of (attribute, form) pairs, reckoning
+// the size of the values as Abbrev::values_size; false on bad data.
+bool SkipAttrList(ByteReader& r, const UnitShape& shape, uint32_t& values_size) {
+    values_size = 1;
     for (;;) {
         uint64_t name = ReadUleb(r);
         uint64_t form = ReadUleb(r);
         if (r.bad) return false;
-        if (form == dw::kFormImplicitConst) ReadSleb(r);
+        if (form == dw::kFormImplicitConst) SkipLeb(r);
         if (name == 0 && form == 0) return !r.bad;
+        unsigned n = 0;
+        if (values_size != 0 && FixedFormSize(form, shape, n) && values_size < kMaxValuesSize)
+            values_size += n;
+        else
+            values_size = 0;
     }
 }
 
@@ -96,13 +115,14 @@ bool ReadDecl(ByteReader& r, Abbrev& out) {
 // Steps over the next declaration, charging its bytes to the budget. False
 // at the table's end, on bad data or when the budget is spent; else its code
 // and the offset of its tag.
-bool NextDecl(ByteReader& r, uint64_t& code, size_t& at) {
+bool NextDecl(ByteReader& r, const UnitShape& shape, uint64_t& code, size_t& at,
+              uint32_t& values_size) {
     size_t start = r.pos;
     if (AtEnd(r)) return false;
     code = ReadUleb(r);
     at = r.pos;
     Abbrev a{};
-    if (code == 0 || !ReadDecl(r, a) || !SkipAttrList(r)) return false;
+    if (code == 0 || !ReadDecl(r, a) || !SkipAttrList(r, shape, values_size)) return false;
     return Spend(r.pos - start);
 }
 
@@ -120,9 +140,11 @@ Scan ShortScan(const Unit& u, uint64_t code, Abbrev& out) {
     for (int n = 0; n < kShortScan; ++n) {
         uint64_t c = 0;
         size_t at = 0;
-        if (!NextDecl(r, c, at)) return Scan::Absent;
+        uint32_t size = 0;
+        if (!NextDecl(r, u.shape, c, at, size)) return Scan::Absent;
         if (c == code) {
             ByteReader d = ReaderAt(u.image->abbrev, at);
+            out.values_size = size;
             return ReadDecl(d, out) ? Scan::Found : Scan::Absent;
         }
     }
@@ -145,8 +167,10 @@ void IndexAbbrevs(const Unit& u) {
     ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
     uint64_t code = 0;
     size_t at = 0;
-    while (NextDecl(r, code, at))
-        if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1));
+    uint32_t size = 0;
+    while (NextDecl(r, u.shape, code, at, size))
+        if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1), size);
+    g_index.shape = u.shape;
     g_index.section = u.image->abbrev.data;
     g_index.size = u.image->abbrev.size;
     g_index.table = u.abbrev_offset;
@@ -159,8 +183,13 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
         if (scan != Scan::Unfinished) return scan == Scan::Found;
         IndexAbbrevs(u);
     }
-    uint32_t at = IndexedAt(code);
+    uint32_t size = 0;
+    uint32_t at = IndexedAt(code, size);
     if (at == 0) return false;
+    const UnitShape& s = g_index.shape;
+    bool same_shape = s.version == u.shape.version && s.addr_size == u.shape.addr_size &&
+                      s.offset_size == u.shape.offset_size;
+    out.values_size = same_shape ? size : 0;
     ByteReader r = ReaderAt(u.image->abbrev, at - 1);
     return ReadDecl(r, out);
 }
@@ -181,6 +210,11 @@ bool NextAttrName(AttrCursor& c, uint64_t& name) {
 
 bool ReadAttrValue(AttrCursor& c, AttrValue& value) {
     if (!ReadForm(*c.data, c.form, c.implicit, c.shape, value)) c.failed = true;
+    return !c.failed;
+}
+
+bool SkipAttrValue(AttrCursor& c) {
+    if (!SkipForm(*c.data, c.form, c.shape)) c.failed = true;
     return !c.failed;
 }
 

@@ -90,6 +90,24 @@ bool ReadForm(ByteReader& r, uint64_t form, int64_t implicit_const, const UnitSh
     return ReadVariable(r, form, out);
 }
 
+bool FixedFormSize(uint64_t form, const UnitShape& shape, unsigned& n) {
+    n = FixedSize(form, shape);
+    return n != 0 || form == kFormImplicitConst || form == kFormFlagPresent;
+}
+
+bool SkipForm(ByteReader& r, uint64_t form, const UnitShape& shape) {
+    if (unsigned n = FixedSize(form, shape)) {
+        Skip(r, n);
+        return !r.bad;
+    }
+    if (IsUlebForm(form)) {
+        SkipLeb(r);
+        return !r.bad;
+    }
+    AttrValue v{};  // the rarer forms: read as usual
+    return ReadForm(r, form, 0, shape, v);
+}
+
 bool IsStringForm(uint64_t form) {
     return form == kFormString || form == kFormStrp || form == kFormLineStrp || IsStrxForm(form);
 }

@@ -60,11 +60,13 @@ bool ReadUnitBases(Unit& u) {
     uint64_t name = 0;
     AttrValue v{};
     AttrValue low{};
-    while (NextAttr(c, name, v)) {
+    while (NextAttrName(c, name)) {
+        bool kept = name == kAtStrOffsetsBase || name == kAtAddrBase || name == kAtRnglistsBase ||
+                    name == kAtLowPc;
+        if (!(kept ? ReadAttrValue(c, name == kAtLowPc ? low : v) : SkipAttrValue(c))) break;
         if (name == kAtStrOffsetsBase) u.str_offsets_base = v.u;
         if (name == kAtAddrBase) u.addr_base = v.u;
         if (name == kAtRnglistsBase) u.rnglists_base = v.u;
-        if (name == kAtLowPc) low = v;
     }
     if (c.failed) return false;
     // The low_pc may be an index into the address table whose base is given

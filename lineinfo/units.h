@@ -32,6 +32,9 @@ struct Abbrev {
     uint64_t tag;
     bool has_children;
     uint64_t attrs;
+    // The size of the entry's values plus one when every form has a fixed
+    // size in the unit's shape; 0 when they must be read to be stepped over.
+    uint32_t values_size;
 };
 
 // Finds a declaration by its code, of any value, in the unit's table: among
@@ -67,6 +70,8 @@ bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value);
 // the next attribute's name, then its value.
 bool NextAttrName(AttrCursor& c, uint64_t& name);
 bool ReadAttrValue(AttrCursor& c, AttrValue& value);
+// Steps over the value of the attribute NextAttrName gave, undecoded.
+bool SkipAttrValue(AttrCursor& c);
 
 // Text of a string-class value; nullptr when it cannot be resolved.
 const char* FormText(const Unit& u, const AttrValue& v, size_t& len);
