@@ -30,10 +30,18 @@ struct HashSlot {
     uint32_t values_size;
 };
 
+// An index is kept for later lookups with a copy of the table bytes it was
+// built from, when they are few: a later lookup trusts it only once the
+// bytes at the same place are found to be the same.
+constexpr size_t kKeptBytes = 4096;
+
 struct AbbrevIndex {
     const uint8_t* section;
     size_t size;
     uint64_t table;
+    bool trusted;       // built or compared in this lookup
+    size_t kept_len;    // 0: not kept for later lookups
+    uint8_t kept[kKeptBytes];
     UnitShape shape;  // of the unit the values' sizes were reckoned for
     uint32_t generation;
     DirectSlot direct[kDirectCodes];
@@ -126,9 +134,23 @@ bool NextDecl(ByteReader& r, const UnitShape& shape, uint64_t& code, size_t& at,
     return Spend(r.pos - start);
 }
 
+// Whether the bytes at the index's place are still those it was built from;
+// drops the index when not. Runs at most once per lookup.
+bool ConfirmIndex() {
+    const uint8_t* at = g_index.section + g_index.table;
+    size_t n = g_index.kept_len;
+    bool same = n != 0 && g_index.table <= g_index.size && n <= g_index.size - g_index.table &&
+                Spend(n);
+    for (size_t i = 0; same && i < n; ++i) same = at[i] == g_index.kept[i];
+    if (!same) g_index.section = nullptr;
+    g_index.trusted = same;
+    return same;
+}
+
 bool IndexMatches(const Unit& u) {
     return g_index.section != nullptr && g_index.section == u.image->abbrev.data &&
-           g_index.size == u.image->abbrev.size && g_index.table == u.abbrev_offset;
+           g_index.size == u.image->abbrev.size && g_index.table == u.abbrev_offset &&
+           (g_index.trusted || ConfirmIndex());
 }
 
 enum class Scan { Found, Absent, Unfinished };
@@ -153,7 +175,7 @@ Scan ShortScan(const Unit& u, uint64_t code, Abbrev& out) {
 
 }  // namespace
 
-void ForgetAbbrevIndex() { g_index.section = nullptr; }
+void DoubtAbbrevIndex() { g_index.trusted = false; }
 
 uint64_t AbbrevIndexBuilds() { return g_builds; }
 
@@ -170,6 +192,12 @@ void IndexAbbrevs(const Unit& u) {
     uint32_t size = 0;
     while (NextDecl(r, u.shape, code, at, size))
         if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1), size);
+    // An index cut short by the budget is not kept: a later lookup with
+    // a new budget would find more.
+    size_t len = r.pos >= u.abbrev_offset ? r.pos - static_cast<size_t>(u.abbrev_offset) : 0;
+    g_index.kept_len = Spend(0) && len <= kKeptBytes ? len : 0;
+    if (g_index.kept_len != 0) __builtin_memcpy(g_index.kept, r.data + u.abbrev_offset, g_index.kept_len);
+    g_index.trusted = true;
     g_index.shape = u.shape;
     g_index.section = u.image->abbrev.data;
     g_index.size = u.image->abbrev.size;
@@ -218,6 +246,3 @@ bool SkipAttrValue(AttrCursor& c) {
     return !c.failed;
 }
 
-bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value) {
-    return NextAttrName(c, name) && ReadAttrValue(c, value);
-}
