@@ -20,7 +20,7 @@ constexpr int kShortScan = 16;
 struct DirectSlot {
     uint32_t generation;
     uint32_t at;  // offset of the declaration's tag in .debug_abbrev
-    uint32_t values_size;  // as in Abbrev, for the index's shape
+    uint32_t values_size;  // Abbrev::values_size + 1 for the index's shape; 0 until reckoned
 };
 
 struct HashSlot {
@@ -65,52 +65,57 @@ HashSlot* HashSlotFor(uint64_t code) {
     return nullptr;
 }
 
-// Offset of code's declaration + 1, 0 when absent; and its values' size.
-uint32_t IndexedAt(uint64_t code, uint32_t& values_size) {
-    values_size = 0;
+// Offset of code's declaration + 1, 0 when absent; and where its values'
+// size is kept.
+uint32_t IndexedAt(uint64_t code, uint32_t*& values_size) {
     if (code < kDirectCodes) {
-        const DirectSlot& s = g_index.direct[code];
-        if (s.generation != g_index.generation) return 0;
-        values_size = s.values_size;
-        return s.at;
+        DirectSlot& s = g_index.direct[code];
+        values_size = &s.values_size;
+        return s.generation == g_index.generation ? s.at : 0;
     }
-    const HashSlot* s = HashSlotFor(code);
+    HashSlot* s = HashSlotFor(code);
     if (s == nullptr || s->generation != g_index.generation) return 0;
-    values_size = s->values_size;
+    values_size = &s->values_size;
     return s->at;
 }
 
 // The first declaration of a code wins, as in a scan.
-void Insert(uint64_t code, uint32_t at, uint32_t values_size) {
+void Insert(uint64_t code, uint32_t at) {
     if (code < kDirectCodes) {
         DirectSlot& s = g_index.direct[code];
-        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at, values_size};
+        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at, 0};
         return;
     }
     HashSlot* s = HashSlotFor(code);
-    if (s != nullptr && s->generation != g_index.generation)
-        *s = HashSlot{code, g_index.generation, at, values_size};
+    if (s != nullptr && s->generation != g_index.generation) *s = HashSlot{code, g_index.generation, at, 0};
 }
 
-// Entries larger than this are stepped over value by value.
-constexpr uint32_t kMaxValuesSize = 1u << 20;
-
-// Steps over one declaration's list of (attribute, form) pairs, reckoning
-// the size of the values as Abbrev::values_size; false on bad data.
-bool SkipAttrList(ByteReader& r, const UnitShape& shape, uint32_t& values_size) {
-    values_size = 1;
+// Steps over one declaration's list of (attribute, form) pairs; false on bad data.
+bool SkipAttrList(ByteReader& r) {
     for (;;) {
         uint64_t name = ReadUleb(r);
         uint64_t form = ReadUleb(r);
         if (r.bad) return false;
         if (form == dw::kFormImplicitConst) SkipLeb(r);
         if (name == 0 && form == 0) return !r.bad;
-        unsigned n = 0;
-        if (values_size != 0 && FixedFormSize(form, shape, n) && values_size < kMaxValuesSize)
-            values_size += n;
-        else
-            values_size = 0;
     }
+}
+
+// Entries larger than this are stepped over value by value.
+constexpr uint32_t kMaxValuesSize = 1u << 20;
+
+// Abbrev::values_size of the list of (attribute, form) pairs at the cursor,
+// walked as the entries' values are.
+[[gnu::noinline]] uint32_t ValuesSize(ByteReader list, const UnitShape& shape) {
+    AttrCursor c{list, nullptr, shape, false, 0, 0};
+    uint64_t name = 0;
+    uint32_t size = 1;
+    while (NextAttrName(c, name)) {
+        unsigned n = 0;
+        if (!FixedFormSize(c.form, shape, n) || size >= kMaxValuesSize) return 0;
+        size += n;
+    }
+    return c.failed ? 0 : size;
 }
 
 bool ReadDecl(ByteReader& r, Abbrev& out) {
@@ -123,20 +128,19 @@ bool ReadDecl(ByteReader& r, Abbrev& out) {
 // Steps over the next declaration, charging its bytes to the budget. False
 // at the table's end, on bad data or when the budget is spent; else its code
 // and the offset of its tag.
-bool NextDecl(ByteReader& r, const UnitShape& shape, uint64_t& code, size_t& at,
-              uint32_t& values_size) {
+bool NextDecl(ByteReader& r, uint64_t& code, size_t& at) {
     size_t start = r.pos;
     if (AtEnd(r)) return false;
     code = ReadUleb(r);
     at = r.pos;
     Abbrev a{};
-    if (code == 0 || !ReadDecl(r, a) || !SkipAttrList(r, shape, values_size)) return false;
+    if (code == 0 || !ReadDecl(r, a) || !SkipAttrList(r)) return false;
     return Spend(r.pos - start);
 }
 
 // Whether the bytes at the index's place are still those it was built from;
 // drops the index when not. Runs at most once per lookup.
-bool ConfirmIndex() {
+[[gnu::noinline]] bool ConfirmIndex() {
     const uint8_t* at = g_index.section + g_index.table;
     size_t n = g_index.kept_len;
     bool same = n != 0 && g_index.table <= g_index.size && n <= g_index.size - g_index.table &&
@@ -162,11 +166,9 @@ Scan ShortScan(const Unit& u, uint64_t code, Abbrev& out) {
     for (int n = 0; n < kShortScan; ++n) {
         uint64_t c = 0;
         size_t at = 0;
-        uint32_t size = 0;
-        if (!NextDecl(r, u.shape, c, at, size)) return Scan::Absent;
+        if (!NextDecl(r, c, at)) return Scan::Absent;
         if (c == code) {
             ByteReader d = ReaderAt(u.image->abbrev, at);
-            out.values_size = size;
             return ReadDecl(d, out) ? Scan::Found : Scan::Absent;
         }
     }
@@ -189,9 +191,8 @@ void IndexAbbrevs(const Unit& u) {
     ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
     uint64_t code = 0;
     size_t at = 0;
-    uint32_t size = 0;
-    while (NextDecl(r, u.shape, code, at, size))
-        if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1), size);
+    while (NextDecl(r, code, at))
+        if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1));
     // An index cut short by the budget is not kept: a later lookup with
     // a new budget would find more.
     size_t len = r.pos >= u.abbrev_offset ? r.pos - static_cast<size_t>(u.abbrev_offset) : 0;
@@ -211,15 +212,20 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
         if (scan != Scan::Unfinished) return scan == Scan::Found;
         IndexAbbrevs(u);
     }
-    uint32_t size = 0;
+    uint32_t* size = nullptr;
     uint32_t at = IndexedAt(code, size);
     if (at == 0) return false;
-    const UnitShape& s = g_index.shape;
-    bool same_shape = s.version == u.shape.version && s.addr_size == u.shape.addr_size &&
-                      s.offset_size == u.shape.offset_size;
-    out.values_size = same_shape ? size : 0;
     ByteReader r = ReaderAt(u.image->abbrev, at - 1);
-    return ReadDecl(r, out);
+    if (!ReadDecl(r, out)) return false;
+    // The size is reckoned for the first entry of each code, in the shape
+    // of the units the index was built for.
+    const UnitShape& s = g_index.shape;
+    if (s.version != u.shape.version || s.addr_size != u.shape.addr_size ||
+        s.offset_size != u.shape.offset_size)
+        return true;
+    if (*size == 0) *size = ValuesSize(r, u.shape) + 1;
+    out.values_size = *size - 1;
+    return true;
 }
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data) {
@@ -227,7 +233,7 @@ AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data) {
     return c;
 }
 
-bool NextAttrName(AttrCursor& c, uint64_t& name) {
+[[gnu::noinline]] bool NextAttrName(AttrCursor& c, uint64_t& name) {
     if (c.failed) return false;
     name = ReadUleb(c.list);
     c.form = ReadUleb(c.list);

@@ -60,13 +60,11 @@ bool ReadUnitBases(Unit& u) {
     uint64_t name = 0;
     AttrValue v{};
     AttrValue low{};
-    while (NextAttrName(c, name)) {
-        bool kept = name == kAtStrOffsetsBase || name == kAtAddrBase || name == kAtRnglistsBase ||
-                    name == kAtLowPc;
-        if (!(kept ? ReadAttrValue(c, name == kAtLowPc ? low : v) : SkipAttrValue(c))) break;
+    while (NextAttrName(c, name) && ReadAttrValue(c, v)) {
         if (name == kAtStrOffsetsBase) u.str_offsets_base = v.u;
         if (name == kAtAddrBase) u.addr_base = v.u;
         if (name == kAtRnglistsBase) u.rnglists_base = v.u;
+        if (name == kAtLowPc) low = v;
     }
     if (c.failed) return false;
     // The low_pc may be an index into the address table whose base is given
