@@ -20,18 +20,29 @@ constexpr int kShortScan = 16;
 struct DirectSlot {
     uint32_t generation;
     uint32_t at;  // offset of the declaration's tag in .debug_abbrev
+    uint32_t values_size;  // Abbrev::values_size + 1 for the index's shape; 0 until reckoned
 };
 
 struct HashSlot {
     uint64_t code;
     uint32_t generation;
     uint32_t at;
+    uint32_t values_size;
 };
+
+// An index is kept for later lookups with a copy of the table bytes it was
+// built from, when they are few: a later lookup trusts it only once the
+// bytes at the same place are found to be the same.
+constexpr size_t kKeptBytes = 4096;
 
 struct AbbrevIndex {
     const uint8_t* section;
     size_t size;
     uint64_t table;
+    bool trusted;       // built or compared in this lookup
+    size_t kept_len;    // 0: not kept for later lookups
+    uint8_t kept[kKeptBytes];
+    UnitShape shape;  // of the unit the values' sizes were reckoned for
     uint32_t generation;
     DirectSlot direct[kDirectCodes];
     HashSlot hashed[kHashSlots];
@@ -54,25 +65,29 @@ HashSlot* HashSlotFor(uint64_t code) {
     return nullptr;
 }
 
-// Offset of code's declaration + 1; 0 when absent.
-uint32_t IndexedAt(uint64_t code) {
+// Offset of code's declaration + 1, 0 when absent; and where its values'
+// size is kept.
+uint32_t IndexedAt(uint64_t code, uint32_t*& values_size) {
     if (code < kDirectCodes) {
-        const DirectSlot& s = g_index.direct[code];
+        DirectSlot& s = g_index.direct[code];
+        values_size = &s.values_size;
         return s.generation == g_index.generation ? s.at : 0;
     }
-    const HashSlot* s = HashSlotFor(code);
-    return s != nullptr && s->generation == g_index.generation ? s->at : 0;
+    HashSlot* s = HashSlotFor(code);
+    if (s == nullptr || s->generation != g_index.generation) return 0;
+    values_size = &s->values_size;
+    return s->at;
 }
 
 // The first declaration of a code wins, as in a scan.
 void Insert(uint64_t code, uint32_t at) {
     if (code < kDirectCodes) {
         DirectSlot& s = g_index.direct[code];
-        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at};
+        if (s.generation != g_index.generation) s = DirectSlot{g_index.generation, at, 0};
         return;
     }
     HashSlot* s = HashSlotFor(code);
-    if (s != nullptr && s->generation != g_index.generation) *s = HashSlot{code, g_index.generation, at};
+    if (s != nullptr && s->generation != g_index.generation) *s = HashSlot{code, g_index.generation, at, 0};
 }
 
 // Steps over one declaration's list of (attribute, form) pairs; false on bad data.
@@ -81,9 +96,26 @@ bool SkipAttrList(ByteReader& r) {
         uint64_t name = ReadUleb(r);
         uint64_t form = ReadUleb(r);
         if (r.bad) return false;
-        if (form == dw::kFormImplicitConst) ReadSleb(r);
+        if (form == dw::kFormImplicitConst) SkipLeb(r);
         if (name == 0 && form == 0) return !r.bad;
     }
+}
+
+// Entries larger than this are stepped over value by value.
+constexpr uint32_t kMaxValuesSize = 1u << 20;
+
+// Abbrev::values_size of the list of (attribute, form) pairs at the cursor,
+// walked as the entries' values are.
+[[gnu::noinline]] uint32_t ValuesSize(ByteReader list, const UnitShape& shape) {
+    AttrCursor c{list, nullptr, shape, false, 0, 0};
+    uint64_t name = 0;
+    uint32_t size = 1;
+    while (NextAttrName(c, name)) {
+        unsigned n = 0;
+        if (!FixedFormSize(c.form, shape, n) || size >= kMaxValuesSize) return 0;
+        size += n;
+    }
+    return c.failed ? 0 : size;
 }
 
 bool ReadDecl(ByteReader& r, Abbrev& out) {
@@ -106,9 +138,23 @@ bool NextDecl(ByteReader& r, uint64_t& code, size_t& at) {
     return Spend(r.pos - start);
 }
 
+// Whether the bytes at the index's place are still those it was built from;
+// drops the index when not. Runs at most once per lookup.
+[[gnu::noinline]] bool ConfirmIndex() {
+    const uint8_t* at = g_index.section + g_index.table;
+    size_t n = g_index.kept_len;
+    bool same = n != 0 && g_index.table <= g_index.size && n <= g_index.size - g_index.table &&
+                Spend(n);
+    for (size_t i = 0; same && i < n; ++i) same = at[i] == g_index.kept[i];
+    if (!same) g_index.section = nullptr;
+    g_index.trusted = same;
+    return same;
+}
+
 bool IndexMatches(const Unit& u) {
     return g_index.section != nullptr && g_index.section == u.image->abbrev.data &&
-           g_index.size == u.image->abbrev.size && g_index.table == u.abbrev_offset;
+           g_index.size == u.image->abbrev.size && g_index.table == u.abbrev_offset &&
+           (g_index.trusted || ConfirmIndex());
 }
 
 enum class Scan { Found, Absent, Unfinished };
@@ -131,7 +177,7 @@ Scan ShortScan(const Unit& u, uint64_t code, Abbrev& out) {
 
 }  // namespace
 
-void ForgetAbbrevIndex() { g_index.section = nullptr; }
+void DoubtAbbrevIndex() { g_index.trusted = false; }
 
 uint64_t AbbrevIndexBuilds() { return g_builds; }
 
@@ -147,6 +193,13 @@ void IndexAbbrevs(const Unit& u) {
     size_t at = 0;
     while (NextDecl(r, code, at))
         if (at < 0xffffffffu) Insert(code, static_cast<uint32_t>(at + 1));
+    // An index cut short by the budget is not kept: a later lookup with
+    // a new budget would find more.
+    size_t len = r.pos >= u.abbrev_offset ? r.pos - static_cast<size_t>(u.abbrev_offset) : 0;
+    g_index.kept_len = Spend(0) && len <= kKeptBytes ? len : 0;
+    if (g_index.kept_len != 0) __builtin_memcpy(g_index.kept, r.data + u.abbrev_offset, g_index.kept_len);
+    g_index.trusted = true;
+    g_index.shape = u.shape;
     g_index.section = u.image->abbrev.data;
     g_index.size = u.image->abbrev.size;
     g_index.table = u.abbrev_offset;
@@ -159,10 +212,20 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out) {
         if (scan != Scan::Unfinished) return scan == Scan::Found;
         IndexAbbrevs(u);
     }
-    uint32_t at = IndexedAt(code);
+    uint32_t* size = nullptr;
+    uint32_t at = IndexedAt(code, size);
     if (at == 0) return false;
     ByteReader r = ReaderAt(u.image->abbrev, at - 1);
-    return ReadDecl(r, out);
+    if (!ReadDecl(r, out)) return false;
+    // The size is reckoned for the first entry of each code, in the shape
+    // of the units the index was built for.
+    const UnitShape& s = g_index.shape;
+    if (s.version != u.shape.version || s.addr_size != u.shape.addr_size ||
+        s.offset_size != u.shape.offset_size)
+        return true;
+    if (*size == 0) *size = ValuesSize(r, u.shape) + 1;
+    out.values_size = *size - 1;
+    return true;
 }
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data) {
@@ -170,7 +233,7 @@ AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data) {
     return c;
 }
 
-bool NextAttrName(AttrCursor& c, uint64_t& name) {
+[[gnu::noinline]] bool NextAttrName(AttrCursor& c, uint64_t& name) {
     if (c.failed) return false;
     name = ReadUleb(c.list);
     c.form = ReadUleb(c.list);
@@ -184,6 +247,8 @@ bool ReadAttrValue(AttrCursor& c, AttrValue& value) {
     return !c.failed;
 }
 
-bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value) {
-    return NextAttrName(c, name) && ReadAttrValue(c, value);
+bool SkipAttrValue(AttrCursor& c) {
+    if (!SkipForm(*c.data, c.form, c.shape)) c.failed = true;
+    return !c.failed;
 }
+

@@ -82,6 +82,13 @@ inline uint64_t ReadUleb(ByteReader& r) {
     return ReadUlebSlow(r);
 }
 int64_t ReadSleb(ByteReader& r);
+// Steps over one LEB128 number, signed or not.
+inline void SkipLeb(ByteReader& r) {
+    while (!r.bad) {
+        if (r.pos >= r.size) return Fail(r);
+        if (r.data[r.pos++] < 0x80) return;
+    }
+}
 // Section offset of 4 or 8 bytes.
 inline uint64_t ReadOffset(ByteReader& r, unsigned offset_size) { return ReadUN(r, offset_size); }
 // A unit's initial length: 4 bytes, or 0xffffffff and 8 bytes (then

@@ -4,18 +4,18 @@
 
 using namespace dw;
 
-// Where the value of attribute `name` is kept; `other` for those not kept.
-static AttrValue& Slot(EntryFacts& e, uint64_t name, AttrValue& other) {
+// Where the value of attribute `name` is kept; nullptr for those not kept.
+static AttrValue* Slot(EntryFacts& e, uint64_t name) {
     switch (name) {
-    case kAtName: return e.name;
-    case kAtLowPc: return e.low_pc;
-    case kAtHighPc: return e.high_pc;
-    case kAtRanges: return e.ranges;
-    case kAtStmtList: return e.stmt_list;
-    case kAtDefinitionOf: return e.declaration;
-    case kAtAbstractOrigin: return e.origin;
-    case kAtSibling: return e.sibling;
-    default: return other;
+    case kAtName: return &e.name;
+    case kAtLowPc: return &e.low_pc;
+    case kAtHighPc: return &e.high_pc;
+    case kAtRanges: return &e.ranges;
+    case kAtStmtList: return &e.stmt_list;
+    case kAtDefinitionOf: return &e.declaration;
+    case kAtAbstractOrigin: return &e.origin;
+    case kAtSibling: return &e.sibling;
+    default: return nullptr;
     }
 }
 
@@ -29,7 +29,7 @@ static void ClearFacts(EntryFacts& e) {
     e.has_children = false;
 }
 
-bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
+bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(uint64_t tag)) {
     ClearFacts(e);
     e.offset = data.pos;
     uint64_t code = ReadUleb(data);
@@ -39,12 +39,21 @@ bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
     if (!FindAbbrev(u, code, a)) return false;
     e.tag = a.tag;
     e.has_children = a.has_children;
+    if (wanted != nullptr && a.values_size != 0 && !wanted(a.tag)) {
+        Skip(data, a.values_size - 1);
+        return !data.bad;
+    }
     AttrCursor c = StartAttrs(u, a, data);
     uint64_t name = 0;
-    AttrValue other{};
-    while (NextAttrName(c, name) && ReadAttrValue(c, Slot(e, name, other))) {
+    while (NextAttrName(c, name)) {
+        AttrValue* slot = Slot(e, name);
+        if (!(slot != nullptr ? ReadAttrValue(c, *slot) : SkipAttrValue(c))) break;
     }
     return !c.failed;
+}
+
+bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
+    return ReadEntryIf(u, data, e, nullptr);
 }
 
 bool EntryContains(const Unit& u, const EntryFacts& e, uint64_t target) {

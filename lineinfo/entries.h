@@ -14,6 +14,10 @@ struct EntryFacts {
 // Reads the entry at the cursor and leaves the cursor after it. False when
 // the entry cannot be decoded (unknown abbreviation or form, truncation).
 bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e);
+// The same, except that an entry whose tag `wanted` refuses is stepped over
+// whole where its values have a known size, with only its offset, tag and
+// children flag filled.
+bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(uint64_t tag));
 
 // Whether the entry's code ranges (low_pc/high_pc or ranges) contain target.
 // Ranges that start at 0 or at a tombstone are ignored.

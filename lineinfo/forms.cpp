@@ -4,29 +4,47 @@
 
 using namespace dw;
 
+// Sizes of the standard forms whose size does not depend on the data: a
+// byte count, or one of the unit's sizes; 0 for the others.
+constexpr uint8_t kAddrSized = 0x81, kOffsetSized = 0x82, kRefAddrSized = 0x83;
+struct SizeTable {
+    uint8_t size[kFormAddrx4 + 1];
+};
+template <int N>
+constexpr void SetSizes(SizeTable& t, const uint64_t (&forms)[N], uint8_t size) {
+    for (uint64_t f : forms) t.size[f] = size;
+}
+constexpr SizeTable MakeSizes() {
+    SizeTable t{};
+    const uint64_t one[] = {kFormData1, kFormRef1, kFormFlag, kFormStrx1, kFormAddrx1};
+    const uint64_t two[] = {kFormData2, kFormRef2, kFormStrx2, kFormAddrx2};
+    const uint64_t three[] = {kFormStrx3, kFormAddrx3};
+    const uint64_t four[] = {kFormData4, kFormRef4, kFormRefSup4, kFormStrx4, kFormAddrx4};
+    const uint64_t eight[] = {kFormData8, kFormRef8, kFormRefSig8, kFormRefSup8};
+    const uint64_t offset[] = {kFormStrp, kFormLineStrp, kFormSecOffset, kFormStrpSup};
+    SetSizes(t, one, 1);
+    SetSizes(t, two, 2);
+    SetSizes(t, three, 3);
+    SetSizes(t, four, 4);
+    SetSizes(t, eight, 8);
+    SetSizes(t, offset, kOffsetSized);
+    t.size[kFormAddr] = kAddrSized;
+    t.size[kFormRefAddr] = kRefAddrSized;
+    return t;
+}
+constexpr SizeTable kSizes = MakeSizes();
+
 // Size in bytes of forms whose size does not depend on the data; 0 for others.
 static unsigned FixedSize(uint64_t form, const UnitShape& s) {
-    switch (form) {
-    case kFormData1: case kFormRef1: case kFormFlag: case kFormStrx1: case kFormAddrx1:
-        return 1;
-    case kFormData2: case kFormRef2: case kFormStrx2: case kFormAddrx2:
-        return 2;
-    case kFormStrx3: case kFormAddrx3:
-        return 3;
-    case kFormData4: case kFormRef4: case kFormRefSup4: case kFormStrx4: case kFormAddrx4:
-        return 4;
-    case kFormData8: case kFormRef8: case kFormRefSig8: case kFormRefSup8:
-        return 8;
-    case kFormAddr:
-        return s.addr_size;
-    case kFormStrp: case kFormLineStrp: case kFormSecOffset: case kFormStrpSup:
-    case kFormGnuRefAlt: case kFormGnuStrpAlt:
-        return s.offset_size;
-    case kFormRefAddr:  // address-sized in version 2, offset-sized later
-        return s.version <= 2 ? s.addr_size : s.offset_size;
-    default:
-        return 0;
-    }
+    unsigned k = 0;
+    if (form < sizeof kSizes.size)
+        k = kSizes.size[form];
+    else if (form == kFormGnuRefAlt || form == kFormGnuStrpAlt)
+        k = kOffsetSized;
+    if (k < kAddrSized) return k;
+    if (k == kAddrSized) return s.addr_size;
+    if (k == kOffsetSized) return s.offset_size;
+    return s.version <= 2 ? s.addr_size : s.offset_size;  // ref_addr: address-sized in version 2
 }
 
 static bool IsUlebForm(uint64_t form) {
@@ -88,6 +106,24 @@ bool ReadForm(ByteReader& r, uint64_t form, int64_t implicit_const, const UnitSh
         return true;
     }
     return ReadVariable(r, form, out);
+}
+
+bool FixedFormSize(uint64_t form, const UnitShape& shape, unsigned& n) {
+    n = FixedSize(form, shape);
+    return n != 0 || form == kFormImplicitConst || form == kFormFlagPresent;
+}
+
+bool SkipForm(ByteReader& r, uint64_t form, const UnitShape& shape) {
+    if (unsigned n = FixedSize(form, shape)) {
+        Skip(r, n);
+        return !r.bad;
+    }
+    if (IsUlebForm(form)) {
+        SkipLeb(r);
+        return !r.bad;
+    }
+    AttrValue v{};  // the rarer forms: read as usual
+    return ReadForm(r, form, 0, shape, v);
 }
 
 bool IsStringForm(uint64_t form) {

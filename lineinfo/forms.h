@@ -26,6 +26,13 @@ struct AttrValue {
 bool ReadForm(ByteReader& r, uint64_t form, int64_t implicit_const, const UnitShape& shape,
               AttrValue& out);
 
+// Steps over a value of the given form without decoding it; fails exactly
+// where ReadForm would.
+bool SkipForm(ByteReader& r, uint64_t form, const UnitShape& shape);
+// Whether values of the form take the same number of bytes, n, whatever
+// the data (0 for those stored in the abbreviation or implied).
+bool FixedFormSize(uint64_t form, const UnitShape& shape, unsigned& n);
+
 bool IsStringForm(uint64_t form);
 bool IsStrxForm(uint64_t form);
 bool IsAddrxForm(uint64_t form);

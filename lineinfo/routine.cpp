@@ -42,10 +42,10 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
 
 // Whether the entry's children can be passed over: those of a type hold no
 // code, those of a routine only code inside the routine's own.
-static bool NoCodeBelow(const EntryFacts& e) {
+static bool NoCodeBelow(uint64_t tag) {
     using namespace dw;
-    return e.tag == kTagSubprogram || e.tag == kTagStructure || e.tag == kTagClass ||
-           e.tag == kTagUnion || e.tag == kTagEnumeration;
+    return tag == kTagSubprogram || tag == kTagStructure || tag == kTagClass || tag == kTagUnion ||
+           tag == kTagEnumeration;
 }
 
 // Steps over the entry's children when it names its next sibling further on.
@@ -64,12 +64,14 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out) {
     // Entries come parent first, so the first subprogram covering target is
     // the outermost one; inlined copies have their own tag and are passed by.
     while (!AtEnd(r)) {
-        if (!ReadEntry(u, r, e)) return false;
+        // Only the subprograms' values and the siblings of entries passed
+        // over with their children are needed.
+        if (!ReadEntryIf(u, r, e, NoCodeBelow)) return false;
         if (e.tag == dw::kTagSubprogram && EntryContains(u, e, target)) {
             EntryName(u, e, out);
             return true;
         }
-        if (NoCodeBelow(e)) SkipChildren(u, e, r);
+        if (NoCodeBelow(e.tag)) SkipChildren(u, e, r);
     }
     return false;
 }

@@ -60,7 +60,7 @@ bool ReadUnitBases(Unit& u) {
     uint64_t name = 0;
     AttrValue v{};
     AttrValue low{};
-    while (NextAttr(c, name, v)) {
+    while (NextAttrName(c, name) && ReadAttrValue(c, v)) {
         if (name == kAtStrOffsetsBase) u.str_offsets_base = v.u;
         if (name == kAtAddrBase) u.addr_base = v.u;
         if (name == kAtRnglistsBase) u.rnglists_base = v.u;

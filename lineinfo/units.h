@@ -32,6 +32,9 @@ struct Abbrev {
     uint64_t tag;
     bool has_children;
     uint64_t attrs;
+    // The size of the entry's values plus one when every form has a fixed
+    // size in the unit's shape; 0 when they must be read to be stepped over.
+    uint32_t values_size;
 };
 
 // Finds a declaration by its code, of any value, in the unit's table: among
@@ -44,9 +47,10 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
 void IndexAbbrevs(const Unit& u);
 // How many indexes were built in this process.
 uint64_t AbbrevIndexBuilds();
-// Drops the index, so a later lookup never trusts one made for other bytes
-// that happened to sit at the same place.
-void ForgetAbbrevIndex();
+// Makes the index wait for a comparison of its table's bytes before it is
+// used again, so a later lookup never trusts one made for other bytes that
+// happened to sit at the same place.
+void DoubtAbbrevIndex();
 
 // Walks the attributes of one entry: (attribute, form) pairs from .debug_abbrev in
 // step with the values in .debug_info.
@@ -60,13 +64,13 @@ struct AttrCursor {
 };
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data);
-// True with the next attribute's name and value; false at the end of the
-// list or on failure (then `failed` is set).
-bool NextAttr(AttrCursor& c, uint64_t& name, AttrValue& value);
-// The same in two steps, so the value can be read straight into its place:
-// the next attribute's name, then its value.
+// True with the next attribute's name; false at the end of the list or on
+// failure (then `failed` is set). Its value is then read into its place, or
+// stepped over.
 bool NextAttrName(AttrCursor& c, uint64_t& name);
 bool ReadAttrValue(AttrCursor& c, AttrValue& value);
+// Steps over the value of the attribute NextAttrName gave, undecoded.
+bool SkipAttrValue(AttrCursor& c);
 
 // Text of a string-class value; nullptr when it cannot be resolved.
 const char* FormText(const Unit& u, const AttrValue& v, size_t& len);
