@@ -64,12 +64,17 @@ add_test(NAME aarch64.program COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tov
 set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo aarch64.program PROPERTIES TIMEOUT 600)
 
 # The end-to-end cases are the build machine's test programs, which run the
-# AArch64 tovrax under qemu. They are defined under tests/, after this file.
+# AArch64 tovrax, and the AArch64 builds of the stand-in programs, under
+# qemu. They are defined under tests/, after this file.
 function(tovrax_aarch64_e2e)
     string(REPLACE ";" " " runner "${aarch64_runner}")
+    set(env TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}" TOVRAX_TOOLS=aarch64-linux-gnu-)
     foreach(suite e2e linux_e2e)
-        tovrax_cross_e2e(aarch64.${suite} ${suite}
-            TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}" TOVRAX_TOOLS=aarch64-linux-gnu-)
+        tovrax_cross_e2e(aarch64.${suite} tovrax_${suite}_test ${env})
     endforeach()
+    tovrax_cross_e2e(aarch64.e2e_limits tovrax_e2e_limits_test ${env}
+        TOVRAX_PROBE=${aarch64_dir}/tests/tovrax_probe)
+    tovrax_cross_e2e(aarch64.fault_line lineinfo_fault_test ${env}
+        TOVRAX_FAULT_PROGRAM=${aarch64_dir}/tests/lineinfo/lineinfo_fault_program)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_aarch64_e2e)

@@ -31,14 +31,14 @@ function(tovrax_cross_tree name dir toolchain)
         USES_TERMINAL_BUILD ON)
 endfunction()
 
-# Test NAME runs the build machine's test program tovrax_SUITE_test with the
+# Test NAME runs the build machine's test program TARGET with the
 # environment ARGN (VAR=value items naming the cross program, its runner and
 # tools), when that program is built. The test programs are defined under
 # tests/, after the cross files, so this is called from a deferred call.
-function(tovrax_cross_e2e name suite)
-    if(NOT TARGET tovrax_${suite}_test)
+function(tovrax_cross_e2e name target)
+    if(NOT TARGET ${target})
         return()
     endif()
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${ARGN} $<TARGET_FILE:tovrax_${suite}_test>)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${ARGN} $<TARGET_FILE:${target}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()

@@ -94,7 +94,7 @@ endif()
 # The end-to-end cases are the build machine's test program, which runs
 # tovrax.exe under Wine. It is defined under tests/, after this file.
 function(tovrax_windows_e2e)
-    tovrax_cross_e2e(windows.e2e e2e
+    tovrax_cross_e2e(windows.e2e tovrax_e2e_test
         ${wine_env} TOVRAX_PROGRAM=${windows_dir}/tovrax.exe TOVRAX_RUNNER=${TOVRAX_WINE})
     if(TEST windows.e2e)
         set_tests_properties(windows.e2e PROPERTIES FIXTURES_REQUIRED wine)

@@ -4,16 +4,19 @@
 // frame chains and files left open at a run-time error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <regex>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -25,10 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool UnderRunner()
+// The stand-in program: TOVRAX_PROBE, or the one built with the tests. It
+// runs under TOVRAX_RUNNER, as the program does.
+std::string ProbePath()
 {
-    const char* r = std::getenv("TOVRAX_RUNNER");
-    return r != nullptr && *r != 0;
+    const char* p = std::getenv("TOVRAX_PROBE");
+    return p != nullptr && *p != 0 ? p : TOVRAX_DEFAULT_PROBE;
 }
 
 struct Limits : ::testing::Test {
@@ -37,8 +42,8 @@ struct Limits : ::testing::Test {
     std::string Out() const { return dir.File("tovrax.out"); }
     void SetUp() override
     {
-        if (UnderRunner())
-            GTEST_SKIP() << "Linux file systems and processes";
+        if (ProgramIsWindows())
+            GTEST_SKIP() << "Linux file systems and processes; the Windows program runs under Wine";
     }
     RunResult Start(RunOptions o = {})
     {
@@ -176,6 +181,41 @@ TEST_F(Limits, OutputOnAReadOnlyMountIs150)
 
 // ---- A read that fails after the first buffer ----
 
+// True while process pid sleeps in a read system call. Under a runner such
+// as qemu-user the emulator makes the program's reads as its own, with the
+// same number on this machine.
+bool WaitsInRead(int pid)
+{
+    std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
+    long number = -1;
+    call >> number;
+    return number == SYS_read;
+}
+
+// The number of read system calls process pid has finished, or -1.
+long ReadsDone(int pid)
+{
+    std::string io = ReadFile("/proc/" + std::to_string(pid) + "/io");
+    size_t at = io.find("syscr:");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+}
+
+// Waits until process pid, which has taken the terminal's line, sleeps in
+// its next read: a read begun after the terminal went away ends the file
+// rather than failing. The read that took the line can still be seen
+// asleep in its system call a moment after, so a read counts once the
+// count of finished reads has grown, or after 20 ms asleep.
+void AwaitNextRead(int pid)
+{
+    long first = ReadsDone(pid);
+    for (int i = 0, asleep = 0; i < 20000; i++) {
+        asleep = WaitsInRead(pid) ? asleep + 1 : 0;
+        if (asleep > 0 && (ReadsDone(pid) > first || asleep >= 20))
+            return;
+        usleep(1000);
+    }
+}
+
 // "tovrax.in" is a terminal. Its first line, 256 bytes, holds three values;
 // once the program has taken it, the terminal's other side goes away and
 // the next read fails in the OS.
@@ -206,12 +246,13 @@ TEST_F(Limits, ReadThatFailsAfterTheFirstBuffer)
     ASSERT_EQ(arrived, 256);
 
     RunOptions o;
-    o.whileRunning = [&] {
+    o.whileRunning = [&](int child) {
         int pending = 1;
         for (int i = 0; i < 20000 && pending != 0; i++) {
             usleep(1000);
             ioctl(watch, FIONREAD, &pending);
         }
+        AwaitNextRead(child);
         close(master);
     };
     RunResult r = Start(o);
@@ -228,7 +269,7 @@ struct Probe : Limits {
     RunResult Run(int64_t depth, int64_t width, RunOptions o = {})
     {
         WriteFile(dir.File("probe.in"), std::to_string(depth) + " " + std::to_string(width));
-        o.program = TOVRAX_PROBE;
+        o.program = ProbePath();
         return Start(o);
     }
 };

@@ -2,6 +2,7 @@
 // the faulting instruction, not a return address.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,14 @@
 #include "tests/support/runtime.h"
 
 namespace {
+
+// The fault program: TOVRAX_FAULT_PROGRAM, or the one built with the test.
+// It runs under TOVRAX_RUNNER, as the program does.
+std::string FaultProgram()
+{
+    const char* p = std::getenv("TOVRAX_FAULT_PROGRAM");
+    return p != nullptr && *p != 0 ? p : FAULT_DEFAULT_PROGRAM;
+}
 
 int LineOf(const std::string& path, const std::string& marker)
 {
@@ -27,7 +36,7 @@ TEST(Fault, FirstAddressLineNamesTheFaultingLine)
     TempDir dir;
     RunOptions o;
     o.dir = dir.path;
-    o.program = FAULT_PROGRAM;
+    o.program = FaultProgram();
     RunResult r = RunProgram(o);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 216);

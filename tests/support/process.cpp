@@ -133,7 +133,7 @@ RunResult RunProgram(const RunOptions& o)
     }
     close(fds[1]);
     if (o.whileRunning)
-        o.whileRunning();
+        o.whileRunning(pid);
     if (o.out == StdoutMode::BrokenPipe) {
         RunResult r;
         int st = 0;

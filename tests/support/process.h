@@ -18,8 +18,9 @@ struct RunOptions {
     // Runs in the child after it has entered `dir`, before the program
     // starts; false ends the child with ChildSetupFailed.
     std::function<bool()> childSetup;
-    // Runs in the parent while the child runs, before its output is read.
-    std::function<void()> whileRunning;
+    // Runs in the parent while the child runs, before its output is read;
+    // gets the child's process id.
+    std::function<void(int child)> whileRunning;
 };
 
 // The exit status of a child whose childSetup failed.

@@ -1,6 +1,7 @@
 // A main program that stores through a null pointer at a known line. The
-// pointer is read on the line before, so the faulting store is the first
-// instruction of its own line.
+// pointer is read on the line before, and the zero stored needs no register
+// loaded for it (AArch64 has a zero register), so the faulting store is the
+// first instruction of its own line on x86-64 and AArch64 alike.
 #include "runtime/runerror.h"
 #include "solver/main.h"
 
@@ -10,6 +11,6 @@ void program::main()
 {
     InitializeUnits();
     int* p = Target;
-    *p = 1;  // the fault
+    *p = 0;  // the fault
     Halt(0);
 }
