@@ -11,10 +11,13 @@
 # The environment gives SOURCE, BUILD, VERSION, STATIC (1 for a static
 # program, which depends on no package), DEB_ARCH (empty: the host's), CMAKE,
 # CPACK, READELF, OBJCOPY, and GROFF, MANDOC and LINTIAN (any of these may be
-# empty).
+# empty). RUNNER, when set, holds the words that run a program of another
+# processor (an emulator).
 set -euo pipefail
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# Runs an installed program, through the emulator where one is needed.
+run() { ${RUNNER:-} "$@"; }
 # The manual page on standard input names the version in its title line.
 shows_version() { grep -q "^\.TH TOVRAX 1 .*\"tovrax $VERSION\"" || fail "the manual page $1 does not show version $VERSION"; }
 
@@ -57,7 +60,7 @@ check_layout() {
 
     mkdir -p "$work/run"
     printf '1 2 3 4' >"$work/run/tovrax.in"
-    (cd "$work/run" && "$program") || fail "the installed program failed on 1 2 3 4"
+    (cd "$work/run" && run "$program") || fail "the installed program failed on 1 2 3 4"
     [ "$(cat "$work/run/tovrax.out")" = 2 ] || fail "the installed program gave '$(cat "$work/run/tovrax.out")'"
 }
 
@@ -73,7 +76,7 @@ expect_lines() {
         rm -rf "$dir" && mkdir -p "$dir"
         [ -n "$input" ] && printf '%s' "$input" >"$dir/tovrax.in"
         local rc=0 report
-        report=$(cd "$dir" && "$program") || rc=$?
+        report=$(cd "$dir" && run "$program") || rc=$?
         [ "$rc" = "$status" ] || fail "$what: exit status $rc, expected $status"
         local line
         line=$(printf '%s\n' "$report" | sed -n 2p | tr -d '\r')
