@@ -63,13 +63,20 @@ static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)
 
 // A fault signal that another process sent (kill, sigqueue) is no fault of
 // this program: it takes the signal's default action, as any program would.
-[[noreturn]] static void EndBySignal(int sig)
+// Every action goes through the program's own restorer: there is no C
+// library to supply one.
+static SigAction ActionOf(uintptr_t handler, unsigned long flags)
 {
     SigAction sa{};
-    sa.handler = SIG_DFL;
-    sa.flags = SA_RESTORER;
+    sa.handler = handler;
+    sa.flags = flags | SA_RESTORER;
     sa.restorer = SignalRestorer;
-    SetSigAction(sig, sa);
+    return sa;
+}
+
+[[noreturn]] static void EndBySignal(int sig)
+{
+    SetSigAction(sig, ActionOf(SIG_DFL, 0));
     UnblockSignal(sig);
     RaiseInThisThread(sig);
     do_exitprocess(128 + sig);  // not reached: the signal ends the process
@@ -104,18 +111,11 @@ void do_installfaulthandler(FaultFunc onfault)
 {
     OnFault = onfault;
     SetUpAltStack();
-    SigAction sa{};
-    sa.handler = reinterpret_cast<uintptr_t>(&FaultSignal);
     // SA_NODEFER: a fault inside the report (the guarded frame walk) must
     // reach the handler again rather than kill the process.
-    sa.flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER | SA_RESTORER;
-    sa.restorer = SignalRestorer;
+    SigAction fault = ActionOf(reinterpret_cast<uintptr_t>(&FaultSignal), SA_SIGINFO | SA_ONSTACK | SA_NODEFER);
     for (int sig : FaultSignals)
-        SetSigAction(sig, sa);
-    SigAction ignore{};
-    ignore.handler = SIG_IGN;
-    ignore.flags = SA_RESTORER;
-    ignore.restorer = SignalRestorer;
+        SetSigAction(sig, fault);
     for (int sig : WriteFailureSignals)
-        SetSigAction(sig, ignore);
+        SetSigAction(sig, ActionOf(SIG_IGN, 0));
 }
