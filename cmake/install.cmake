@@ -1,4 +1,4 @@
-# What `cmake --install` puts under the prefix (Linux):
+# What `cmake --install` puts under the prefix (Linux), by default:
 #   bin/tovrax                            the program without line information
 #                                         or symbols, with a debug link to tovrax.debug
 #   lib/debug/.build-id/NN/REST.debug     its debug file, named by its build ID
@@ -7,8 +7,29 @@
 # Component Runtime holds all but the debug file, which is component Debug.
 # The debug file is split/tovrax.debug; the build prepares the rest in dist/
 # (cmake/dist.cmake), where dist/build-id holds the build ID.
+#
+# With TOVRAX_INSTALL_STRIPPED OFF, bin/tovrax is the program as linked, with
+# its line information, and there is no debug file: for a packaging tool that
+# strips the program and makes its debug file itself (debian/rules).
+#
+# lib/debug is where the program looks for its debug file (beside its own
+# directory, and /usr/lib/debug), so it is spelled out, not the prefix's
+# library directory, which may name a multiarch subdirectory.
+
+include(GNUInstallDirs)
+option(TOVRAX_INSTALL_STRIPPED
+    "Install the program stripped, with its build-ID debug file in lib/debug" ON)
 
 find_program(TOVRAX_READELF NAMES readelf REQUIRED)
+
+configure_file(doc/tovrax.1.in ${CMAKE_BINARY_DIR}/doc/tovrax.1 @ONLY)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+install(FILES ${CMAKE_BINARY_DIR}/doc/tovrax.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+
+if(NOT TOVRAX_INSTALL_STRIPPED)
+    install(TARGETS tovrax RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+    return()
+endif()
 
 set(dist ${CMAKE_BINARY_DIR}/dist)
 set(split_debug ${CMAKE_BINARY_DIR}/split/tovrax.debug)
@@ -20,9 +41,5 @@ add_custom_command(OUTPUT ${dist}/bin/tovrax ${dist}/build-id
     COMMENT "Preparing the installed program and its build-ID debug file in dist/")
 add_custom_target(tovrax-dist ALL DEPENDS ${dist}/bin/tovrax ${dist}/build-id)
 
-configure_file(doc/tovrax.1.in ${CMAKE_BINARY_DIR}/doc/tovrax.1 @ONLY)
-
-install(PROGRAMS ${dist}/bin/tovrax DESTINATION bin COMPONENT Runtime)
-install(FILES README.md DESTINATION share/doc/tovrax COMPONENT Runtime)
-install(FILES ${CMAKE_BINARY_DIR}/doc/tovrax.1 DESTINATION share/man/man1 COMPONENT Runtime)
+install(PROGRAMS ${dist}/bin/tovrax DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 install(DIRECTORY ${dist}/lib/debug/.build-id DESTINATION lib/debug COMPONENT Debug)

@@ -4,6 +4,13 @@
 # cmake/package_docs.cmake adds what Debian expects of a package's documents
 # to the staged files before they are packed.
 
+# The packages' changelog is debian/changelog: its latest entry must be this
+# version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^tovrax \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "debian/changelog begins '${changelog_head}', not version ${PROJECT_VERSION}")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

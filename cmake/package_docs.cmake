@@ -1,8 +1,10 @@
 # Run by cpack on the staged files, before they are packed: what Debian
-# expects of a package's documents, which `cmake --install` leaves out.
+# expects of a package's documents, which `cmake --install` leaves out,
+# taken from debian/ so that both ways of packaging say the same:
 # - the manual page compressed;
-# - usr/share/doc/tovrax/changelog.gz;
-# - an override for the static link, which is the program's design;
+# - usr/share/doc/tovrax/changelog.gz (debian/changelog) and copyright
+#   (debian/copyright: the licence);
+# - the lintian overrides (debian/tovrax.lintian-overrides);
 # - the debug-symbols package shares the program's documents.
 set(stage ${CPACK_TEMPORARY_DIRECTORY})
 set(runtime ${stage}/Runtime${CPACK_PACKAGING_INSTALL_PREFIX})
@@ -18,11 +20,13 @@ endfunction()
 
 gzip_file(${runtime}/share/man/man1/tovrax.1)
 
-configure_file(${CPACK_TOVRAX_SOURCE_DIR}/cmake/changelog.in ${doc}/changelog @ONLY)
+set(debian ${CPACK_TOVRAX_SOURCE_DIR}/debian)
+file(COPY_FILE ${debian}/changelog ${doc}/changelog)
 gzip_file(${doc}/changelog)
+file(COPY_FILE ${debian}/copyright ${doc}/copyright)
 
-file(WRITE ${runtime}/share/lintian/overrides/tovrax
-    "tovrax: statically-linked-binary [usr/bin/tovrax]\n")
+file(MAKE_DIRECTORY ${runtime}/share/lintian/overrides)
+file(COPY_FILE ${debian}/tovrax.lintian-overrides ${runtime}/share/lintian/overrides/tovrax)
 
 file(MAKE_DIRECTORY ${debug}/share/doc)
 file(CREATE_LINK tovrax ${debug}/share/doc/tovrax-dbgsym SYMBOLIC)

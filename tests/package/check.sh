@@ -8,11 +8,17 @@
 #   check.sh deb-lines       build-ID debug file, and only through a matching one
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
+#   check.sh debian          dpkg-buildpackage in a copy of the source tree:
+#                            both packages extracted into one root, the
+#                            program named its lines through debhelper's
+#                            compressed build-ID debug file
 # The environment gives SOURCE, BUILD, VERSION, STATIC (1 for a static
-# program, which depends on no package), DEB_ARCH (empty: the host's), CMAKE,
-# CPACK, READELF, OBJCOPY, and GROFF, MANDOC and LINTIAN (any of these may be
-# empty). RUNNER, when set, holds the words that run a program of another
-# processor (an emulator).
+# program, which depends on no package), STRIPPED (0 when the build installs
+# the program as linked, for a packaging tool that strips it), DEB_ARCH
+# (empty: the host's), CMAKE, CPACK, READELF, OBJCOPY, and GROFF, MANDOC,
+# LINTIAN, DH and DPKG_BUILDPACKAGE (any of these may be empty). RUNNER, when
+# set, holds the words that run a program of another processor (an
+# emulator).
 set -euo pipefail
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -37,6 +43,14 @@ debuglink_crc() {
 }
 file_crc() { gzip -c "$1" | tail -c8 | head -c4 | od -An -tx1; }
 
+# The program under PREFIX gives 2 for 1 2 3 4.
+check_answer() {
+    mkdir -p "$work/run"
+    printf '1 2 3 4' >"$work/run/tovrax.in"
+    (cd "$work/run" && run "$1") || fail "the installed program failed on 1 2 3 4"
+    [ "$(cat "$work/run/tovrax.out")" = 2 ] || fail "the installed program gave '$(cat "$work/run/tovrax.out")'"
+}
+
 # Checks the program and its debug file under PREFIX.
 check_layout() {
     local prefix=$1 program=$1/bin/tovrax
@@ -45,6 +59,14 @@ check_layout() {
     id=$(build_id "$program")
     [ ${#id} -ge 8 ] || fail "$program has no GNU build ID"
     [ "$id" = "$(build_id "$BUILD/tovrax")" ] || fail "$program is not the built program (build ID $id)"
+    cmp -s "$prefix/share/doc/tovrax/README.md" "$SOURCE/README.md" || fail "README not installed"
+    if [ "${STRIPPED:-1}" = 0 ]; then
+        # Installed as linked, for the packaging tool to strip.
+        has_section "$program" .debug_line || fail "$program lacks its line information"
+        [ -e "$prefix/lib/debug" ] && fail "$prefix/lib/debug is installed"
+        check_answer "$program"
+        return
+    fi
     has_section "$program" .debug_line && fail "$program still holds its line information"
     has_section "$program" .gnu_debuglink || fail "$program has no debug link"
     local debug
@@ -56,12 +78,7 @@ check_layout() {
     [ "$(debuglink_crc "$program")" = "$(file_crc "$debug")" ] ||
         fail "the debug link of $program does not match $debug"
     [ "$(stat -c %a "$debug")" = 644 ] || fail "$debug has mode $(stat -c %a "$debug")"
-    cmp -s "$prefix/share/doc/tovrax/README.md" "$SOURCE/README.md" || fail "README not installed"
-
-    mkdir -p "$work/run"
-    printf '1 2 3 4' >"$work/run/tovrax.in"
-    (cd "$work/run" && run "$program") || fail "the installed program failed on 1 2 3 4"
-    [ "$(cat "$work/run/tovrax.out")" = 2 ] || fail "the installed program gave '$(cat "$work/run/tovrax.out")'"
+    check_answer "$program"
 }
 
 # The first address line of the report for a missing input and a bad token:
@@ -96,6 +113,10 @@ expect_lines() {
 # build ID differs.
 check_lines() {
     local prefix=$1 program=$1/bin/tovrax debug
+    if [ "${STRIPPED:-1}" = 0 ]; then
+        expect_lines "$program" named "from its own line information"
+        return
+    fi
     debug=$(debug_path "$program" "$prefix")
     expect_lines "$program" named "with the build-ID debug file"
 
@@ -165,10 +186,69 @@ check_deb_fields() {
     [ -f "$1/share/doc/tovrax/changelog.gz" ] || fail "no changelog.gz"
 }
 
-# Findings the packages keep: the project has no licence to state in a
-# copyright file, and no mail address for the maintainer field and the
-# changelog, which name the project alone.
-STANDING='no-copyright-file|malformed-contact|bogus-mail-host-in-debian-changelog'
+# Findings the packages keep: there is no mail address for the maintainer
+# field and the changelog, which name the project alone.
+STANDING='malformed-contact|bogus-mail-host-in-debian-changelog'
+
+# Runs lintian on the given files; fails on any error or warning beyond the
+# standing ones.
+check_lintian() {
+    local findings unmended
+    findings=$("$LINTIAN" --tag-display-limit 0 "$@" 2>/dev/null | grep -E '^[EW]: ' || true)
+    echo "$findings"
+    unmended=$(echo "$findings" | grep -Ev ": ($STANDING)( |\$)" | grep . || true)
+    [ -z "$unmended" ] || fail "lintian: $unmended"
+}
+
+# A copy of the source tree without its build trees: the files git knows of
+# (committed or not, but not ignored), or when it is no git checkout, all
+# but the build trees and what a package build leaves in debian/.
+copy_source() {
+    local to=$1
+    mkdir -p "$to"
+    if command -v git >/dev/null && git -C "$SOURCE" rev-parse --show-toplevel >/dev/null 2>&1; then
+        local f files=()
+        while IFS= read -r -d '' f; do
+            [ -e "$SOURCE/$f" ] || [ -L "$SOURCE/$f" ] && files+=("$f")
+        done < <(git -C "$SOURCE" ls-files -z -co --exclude-standard)
+        (cd "$SOURCE" && cp -P --preserve=mode --parents -t "$to" "${files[@]}")
+    else
+        tar -C "$SOURCE" --exclude='./build*' --exclude='./obj-*' --exclude=./.git \
+            --exclude=./debian/tovrax --exclude=./debian/tovrax-dbgsym --exclude=./debian/.debhelper \
+            --exclude=./debian/tmp -cf - . | tar -C "$to" -xf -
+    fi
+}
+
+# The packages of dpkg-buildpackage, unpacked into one root.
+debian_packages() {
+    [ -n "$DH" ] || { echo "debhelper (dh) is not installed"; exit 77; }
+    [ -n "$DPKG_BUILDPACKAGE" ] || { echo "dpkg-buildpackage is not installed"; exit 77; }
+    copy_source "$work/src"
+    # The package build's own test run is left out: this suite runs the same
+    # tests. A package build without nocheck runs them (debian/rules).
+    (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=4" \
+        "$DPKG_BUILDPACKAGE" -us -uc -b -Pnocheck >"$work/buildpackage.log" 2>&1) ||
+        { tail -n 60 "$work/buildpackage.log" >&2; fail "dpkg-buildpackage -us -uc -b"; }
+    local arch main dbg
+    arch=$(dpkg --print-architecture)
+    main=$work/tovrax_${VERSION}_$arch.deb
+    dbg=$work/tovrax-dbgsym_${VERSION}_$arch.deb
+    [ -f "$main" ] && [ -f "$dbg" ] ||
+        fail "expected $(basename "$main") and $(basename "$dbg"), got: $(cd "$work" && ls ./*.deb)"
+    check_control "$main" Package tovrax
+    check_control "$main" Version "$VERSION"
+    check_control "$main" Depends ""
+    check_control "$dbg" Package tovrax-dbgsym
+    check_control "$dbg" Depends "tovrax (= $VERSION)"
+    check_control "$dbg" Auto-Built-Package debug-symbols
+    [[ $(dpkg-deb -c "$dbg") == *' ./usr/bin/'* ]] && fail "the debug-symbols package holds the program"
+    [[ $(dpkg-deb -c "$main") == *' ./usr/lib/debug/'* ]] && fail "the program's package holds a debug file"
+    dpkg-deb -x "$main" "$work/root"
+    dpkg-deb -x "$dbg" "$work/root"
+}
+
+# Whether a section of the ELF file $1 named $2 is compressed (flag C).
+is_compressed() { "$READELF" -S -W "$1" | grep -E " $2 " | grep -Eq ' [A-Z]*C[A-Z]* +[0-9]+ +[0-9]+ +[0-9]+$'; }
 
 case ${1:-} in
 manual)
@@ -200,14 +280,31 @@ install-lines) check_lines "$(install_tree)" ;;
 lintian)
     [ -n "$LINTIAN" ] || { echo "lintian is not installed"; exit 77; }
     deb_tree >/dev/null
-    findings=$("$LINTIAN" --tag-display-limit 0 "$work"/out/*.deb 2>/dev/null | grep -E '^[EW]: ' || true)
-    echo "$findings"
-    unmended=$(echo "$findings" | grep -Ev ": ($STANDING)( |\$)" | grep . || true)
-    [ -z "$unmended" ] || fail "lintian: $unmended"
+    check_lintian "$work"/out/*.deb
     ;;
 deb-lines) check_lines "$(deb_tree)" ;;
+debian)
+    debian_packages
+    program=$work/root/usr/bin/tovrax
+    [ -x "$program" ] || fail "no /usr/bin/tovrax in the package"
+    has_section "$program" .debug_line && fail "the packaged program still holds its line information"
+    debug=$(debug_path "$program" "$work/root/usr")
+    [ -f "$debug" ] || fail "no debug file at ${debug#"$work/root"}"
+    [ "$(build_id "$debug")" = "$(build_id "$program")" ] || fail "the debug file holds another build ID"
+    is_compressed "$debug" .debug_info || is_compressed "$debug" .debug_line ||
+        fail "the debug file's line information is not compressed"
+    grep -q '^License: Expat$' "$work/root/usr/share/doc/tovrax/copyright" || fail "no Expat licence in copyright"
+    [ -f "$work/root/usr/share/man/man1/tovrax.1.gz" ] || fail "no compressed manual page"
+    check_answer "$program"
+    expect_lines "$program" named "through debhelper's compressed build-ID debug file"
+    if [ -n "$LINTIAN" ]; then
+        check_lintian "$work"/*.deb
+    else
+        echo "lintian is not installed: the packages are not checked by it"
+    fi
+    ;;
 *)
-    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian" >&2
+    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian|debian" >&2
     exit 2
     ;;
 esac
