@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 // runs under TOVRAX_RUNNER, as the program does.
 std::string ProbePath()
 {
-    const char* p = std::getenv("TOVRAX_PROBE");
-    return p != nullptr && *p != 0 ? p : TOVRAX_DEFAULT_PROBE;
+    return ProgramParameterPath("TOVRAX_PROBE", TOVRAX_DEFAULT_PROBE);
 }
 
 struct Limits : ::testing::Test {

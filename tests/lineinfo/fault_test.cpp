@@ -15,8 +15,7 @@ namespace {
 // It runs under TOVRAX_RUNNER, as the program does.
 std::string FaultProgram()
 {
-    const char* p = std::getenv("TOVRAX_FAULT_PROGRAM");
-    return p != nullptr && *p != 0 ? p : FAULT_DEFAULT_PROGRAM;
+    return ProgramParameterPath("TOVRAX_FAULT_PROGRAM", FAULT_DEFAULT_PROGRAM);
 }
 
 int LineOf(const std::string& path, const std::string& marker)

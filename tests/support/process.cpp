@@ -25,9 +25,21 @@ static std::string Parameter(const char* name, const char* fallback)
     return p != nullptr && *p != 0 ? p : fallback;
 }
 
+// The directory the test program started in, taken before any test runs: the
+// programs it starts run in temporary directories of their own.
+static const std::filesystem::path StartDirectory = std::filesystem::current_path();
+
+std::string ProgramParameterPath(const char* name, const char* fallback)
+{
+    std::filesystem::path path = Parameter(name, fallback);
+    if (path.empty() || path.is_absolute())
+        return path.string();
+    return (StartDirectory / path).lexically_normal().string();
+}
+
 std::string ProgramPath()
 {
-    return Parameter("TOVRAX_PROGRAM", TOVRAX_DEFAULT_PROGRAM);
+    return ProgramParameterPath("TOVRAX_PROGRAM", TOVRAX_DEFAULT_PROGRAM);
 }
 
 std::string ProgramRunner()

@@ -35,6 +35,8 @@ struct RunResult {
 // The parameters of the tests that run the program, from the environment,
 // so the same cases serve every build of it:
 //   TOVRAX_PROGRAM  the program under test; default: the one built with the tests.
+//                   A relative path is taken from the directory the test
+//                   program started in.
 //   TOVRAX_RUNNER   words put before it, e.g. "wine64" or
 //                   "qemu-aarch64 -L /usr/aarch64-linux-gnu"; default: none
 //                   (an AArch64 test build runs its programs under qemu).
@@ -42,6 +44,10 @@ struct RunResult {
 //                   read the program's machine, e.g. "aarch64-linux-gnu-";
 //                   default: the build's own, or mingw-w64's for a ".exe".
 std::string ProgramPath();
+// The path in environment variable name, or fallback when it is unset or
+// empty; a relative one made absolute against the directory the test program
+// started in, since the programs it names run in temporary directories.
+std::string ProgramParameterPath(const char* name, const char* fallback);
 std::string ProgramRunner();
 // The named binary tool for the program's machine, e.g. ProgramTool("objcopy").
 std::string ProgramTool(const std::string& name);
