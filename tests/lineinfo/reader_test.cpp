@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dwarfbuilder.h"
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "testsupport.h"
 
@@ -236,6 +237,68 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped) {
     EXPECT_EQ(a.line, 11);
     EXPECT_EQ(Text(a.routine), "alpha");
 }
+
+// A unit whose length leaves no room for a header cannot be a real one, and
+// neither can what follows it: such a unit, a run of zeros most of all, ends
+// the walk over its section instead of being stepped through four bytes at
+// a time for every line.
+struct WalkCase {
+    const char* name;
+    Bytes Sections::*section;    // .debug_info or .debug_line
+    std::vector<uint8_t> before;  // bytes put before the section's one unit
+    size_t zerosAfter;
+    bool units;  // keep the compile unit (it covers the address 0x1018)
+    uint64_t address;
+    bool ok;
+    const char* routine;
+    int line;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortUnitTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(ShortUnitTest, EndsTheWalk)
+{
+    const WalkCase& c = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(5), program);
+    OneFunctionUnit(s, 5);
+    if (!c.units)
+        s.info = Bytes{};
+    Bytes& b = s.*c.section;
+    b.b.insert(b.b.begin(), c.before.begin(), c.before.end());
+    b.b.insert(b.b.end(), c.zerosAfter, 0);
+    uint64_t headers = HeadersRead();
+    LineAnswer a = Ask(s, c.address, c.ok);
+    EXPECT_LE(HeadersRead() - headers, 16u);
+    EXPECT_EQ(Text(a.routine), c.routine);
+    EXPECT_EQ(a.line, c.line);
+}
+
+constexpr size_t kZeroRegion = 1 << 20;
+const std::vector<uint8_t> kZeros(kZeroRegion, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, ShortUnitTest,
+    ::testing::Values(
+        // The unit entries are not read past the short unit; the line
+        // programs still give the line.
+        WalkCase{"info_zero_length_unit_first", &Sections::info, {0, 0, 0, 0}, 0, true, 0x1018, true, "", 11},
+        WalkCase{"info_zero_region_first", &Sections::info, kZeros, 0, true, 0x1018, true, "", 11},
+        WalkCase{"info_zero_region_last", &Sections::info, {}, kZeroRegion, true, 0x3000, true, "", 0},
+        // Length 2: the version, and no room for the rest.
+        WalkCase{"info_unit_of_two_bytes_first", &Sections::info, {2, 0, 0, 0, 5, 0}, 0, true, 0x1018, true,
+                 "", 11},
+        // A line table whose first program is short has no program to read.
+        WalkCase{"line_zero_length_program_first", &Sections::line, {0, 0, 0, 0}, 0, true, 0x1018, false, "",
+                 0},
+        WalkCase{"line_program_of_six_bytes_first", &Sections::line, {6, 0, 0, 0, 4, 0, 0, 0, 0, 0}, 0, true,
+                 0x1018, false, "", 0},
+        WalkCase{"line_zero_region_last", &Sections::line, {}, kZeroRegion, false, 0x3000, true, "", 0}),
+    [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
 TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths) {
     Sections s;
