@@ -471,6 +471,83 @@ TEST(Reader, NameThroughOriginAndDeclaration) {
     EXPECT_EQ(Text(Ask(s, 0x1090).routine), "op");
 }
 
+// Routines whose entries sit inside another routine's entry, as g++ writes
+// a member function of a local class, a lambda's call operator (both in a
+// structure inside the enclosing routine) and a nested C function, each with
+// code of its own outside the enclosing routine's. With sibling links (g++)
+// or without (clang), each address names the routine holding its code.
+class NestedRoutineTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NestedRoutineTest, NamesTheRoutineHoldingTheCode)
+{
+    const bool siblings = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(4), program);
+    using Attrs = std::vector<std::pair<uint64_t, uint64_t>>;
+    Attrs code = {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}};
+    Attrs routine = code, type = {{kAtName, kFormString}};
+    if (siblings) {
+        routine.push_back({kAtSibling, kFormRef4});
+        type.push_back({kAtSibling, kFormRef4});
+    }
+    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(s.abbrev, 2, kTagSubprogram, true, routine);
+    AbbrevDecl(s.abbrev, 3, kTagStructure, true, type);
+    AbbrevDecl(s.abbrev, 4, kTagSubprogram, false, code);
+    AbbrevDecl(s.abbrev, 5, kTagEnumeration, true, type);
+    AbbrevDecl(s.abbrev, 6, 0x28, false, {{kAtName, kFormString}});  // an enumerator
+    AbbrevEnd(s.abbrev);
+    size_t u = BeginUnit(s.info, 4, 0);
+    std::vector<size_t> open;  // where each sibling link waits for its target
+    // An entry with children; a routine's code is 0x20 bytes at low.
+    auto begin = [&](uint64_t abbrev, const char* name, uint64_t low = 0) {
+        s.info.uleb(abbrev).str(name);
+        if (abbrev == 2)
+            s.info.u64(low).u32(0x20);
+        open.push_back(s.info.size());
+        if (siblings)
+            s.info.u32(0);
+    };
+    auto end = [&] {
+        s.info.uleb(0);
+        if (siblings)
+            s.info.patch32(open.back(), static_cast<uint32_t>(s.info.size() - u));
+        open.pop_back();
+    };
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    begin(2, "outer", 0x1000);
+    begin(5, "Colour");
+    s.info.uleb(6).str("red");
+    end();
+    begin(3, "Local");
+    s.info.uleb(4).str("member").u64(0x1040).u32(0x20);
+    end();
+    begin(2, "nested", 0x1060);
+    begin(3, "Deeper");
+    s.info.uleb(4).str("deep_member").u64(0x1080).u32(0x20);
+    end();
+    end();
+    end();
+    s.info.uleb(4).str("after").u64(0x10c0).u32(0x40);
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    struct {
+        uint64_t address;
+        const char* routine;
+    } cases[] = {{0x1011, "outer"},  {0x1041, "member"}, {0x1061, "nested"},
+                 {0x1081, "deep_member"}, {0x10a1, ""}, {0x10c1, "after"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(Ask(s, c.address).routine), c.routine) << std::hex << c.address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NestedRoutineTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "with_sibling_links" : "without_sibling_links");
+                         });
+
 // Version 4 range lists: base selection entries and the -2 tombstone.
 TEST(Reader, OldRangeListsWithBaseSelection) {
     Sections s;
