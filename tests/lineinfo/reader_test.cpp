@@ -142,7 +142,9 @@ TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
 // Version 5 directory 0 is the compilation directory, absolute as most
 // compilers write it: it is never put before a name, so the source stays
 // relative to where the program was built. Other directories are joined,
-// absolute or not; an absolute file name stands alone.
+// absolute or not, with one "/" between even when the directory ends in
+// one (a -ffile-prefix-map=...=src/ build); an absolute file name stands
+// alone, and so does a name whose directory index is past the list.
 TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
     struct Case {
         const char* name;
@@ -152,11 +154,14 @@ TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
         {"file in directory 0", 0, "solver/main.cpp"},
         {"file in an absolute directory 1", 1, "/usr/include/stdint.h"},
         {"absolute file in directory 1", 2, "/abs/root/gen.cpp"},
+        {"file in a directory ending in /", 3, "src/x.cpp"},
+        {"directory index one past the list", 4, "y.cpp"},
     };
     for (const Case& c : cases) {
         LineLayout layout;
-        layout.dirs = {"/abs/root/build", "/usr/include"};
-        layout.files = {{"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}};
+        layout.dirs = {"/abs/root/build", "/usr/include", "src/"};
+        layout.files = {{"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}, {"x.cpp", 2},
+                        {"y.cpp", 3}};
         Sections s;
         Bytes program;
         MainRows(program, c.file);
@@ -571,6 +576,74 @@ TEST(Reader, OldRangeListsWithBaseSelection) {
     EXPECT_EQ(Text(Ask(s, 0x1060).routine), "gamma");
     EXPECT_EQ(Text(Ask(s, 0x1061).routine), "");
 }
+
+// A range list's base entry that points at dropped code (address 0, or a
+// tombstone) makes the entries after it relative to nothing: they are
+// passed over until the next base entry, in both kinds of list.
+struct DroppedBaseCase {
+    const char* name;
+    uint16_t version;
+    int base;  // 0: address 0; 1: tombstone; 2: an address-table entry holding 0
+};
+
+void PrintTo(const DroppedBaseCase& c, std::ostream* os) { *os << c.name; }
+
+class DroppedBaseTest : public ::testing::TestWithParam<DroppedBaseCase> {};
+
+TEST_P(DroppedBaseTest, EntriesAfterItAreIgnored)
+{
+    const DroppedBaseCase& c = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(c.version), program);
+    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8},
+                {kAtAddrBase, kFormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
+    AbbrevEnd(s.abbrev);
+    const uint64_t ones = ~uint64_t{0};
+    // Taken as a base, address 0 and the tombstone would make the pair after
+    // it [0x1000, 0x1040); the next base makes the last pair [0x1080, 0x1100).
+    uint64_t list = 0;
+    if (c.version >= 5) {
+        s.addr.u32(12).u16(5).u8(8).u8(0).u64(0);
+        s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(0);
+        list = s.rnglists.size();
+        if (c.base == 2)
+            s.rnglists.u8(kRleBaseAddressx).uleb(0);
+        else
+            s.rnglists.u8(kRleBaseAddress).u64(c.base == 0 ? 0 : ones);
+        uint64_t skew = c.base == 1 ? 1 : 0;
+        s.rnglists.u8(kRleOffsetPair).uleb(0x1000 + skew).uleb(0x1040 + skew);
+        s.rnglists.u8(kRleBaseAddress).u64(0x1000).u8(kRleOffsetPair).uleb(0x80).uleb(0x100).u8(kRleEnd);
+        s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
+    } else {
+        uint64_t base = c.base == 0 ? 0 : ones - 1;
+        uint64_t skew = c.base == 1 ? 2 : 0;
+        s.ranges.u64(ones).u64(base).u64(0x1000 + skew).u64(0x1040 + skew);
+        s.ranges.u64(ones).u64(0x1000).u64(0x80).u64(0x100).u64(0).u64(0);
+    }
+    size_t u = BeginUnit(s.info, c.version, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100).u32(8);
+    s.info.uleb(2).str("gamma").u32(static_cast<uint32_t>(list));
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "");
+    EXPECT_EQ(Text(Ask(s, 0x1041).routine), "");
+    EXPECT_EQ(Text(Ask(s, 0x1091).routine), "gamma");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DroppedBaseTest,
+                         ::testing::Values(DroppedBaseCase{"v5_base_address_0", 5, 0},
+                                           DroppedBaseCase{"v5_base_tombstone", 5, 1},
+                                           DroppedBaseCase{"v5_indexed_base_0", 5, 2},
+                                           DroppedBaseCase{"v4_base_address_0", 4, 0},
+                                           DroppedBaseCase{"v4_base_tombstone", 4, 1},
+                                           DroppedBaseCase{"v3_base_address_0", 3, 0}),
+                         [](const ::testing::TestParamInfo<DroppedBaseCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(Reader, LongNamesCutAt254) {
     Sections s;
