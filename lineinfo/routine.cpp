@@ -84,11 +84,11 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
     EntryFacts e{};
     // Entries come parent first, so the first subprogram covering target is
     // the outermost one; inlined copies have their own tag and are passed by.
-    // depth: that of the next entry, the unit entry's being 0; routine: that
-    // of the outermost routine the walk is inside. Each entry is read once
-    // at most, so the walk stays linear in the size of the unit.
+    // depth: that of the next entry, the unit entry's being 0; routineDepth:
+    // that of the outermost routine the walk is inside. Each entry is read
+    // once at most, so the walk stays linear in the size of the unit.
     uint64_t depth = 0;
-    uint64_t routine = NoRoutine;
+    uint64_t routineDepth = NoRoutine;
     while (!AtEnd(r)) {
         // Only the values of the wanted entries are needed.
         if (!ReadEntryIf(u, r, e, Wanted))
@@ -96,8 +96,8 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
         if (e.tag == 0) {  // the end of a list of children
             if (depth > 0)
                 depth--;
-            if (depth <= routine)
-                routine = NoRoutine;
+            if (depth <= routineDepth)
+                routineDepth = NoRoutine;
             continue;
         }
         bool isRoutine = e.tag == dw::kTagSubprogram;
@@ -105,10 +105,10 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
             EntryName(u, e, out);
             return true;
         }
-        if (!e.has_children || (NoCodeBelow(e.tag, routine != NoRoutine) && SkipChildren(u, e, r)))
+        if (!e.has_children || (NoCodeBelow(e.tag, routineDepth != NoRoutine) && SkipChildren(u, e, r)))
             continue;
-        if (isRoutine && routine == NoRoutine)
-            routine = depth;
+        if (isRoutine && routineDepth == NoRoutine)
+            routineDepth = depth;
         depth++;
     }
     return false;
