@@ -553,6 +553,48 @@ INSTANTIATE_TEST_SUITE_P(Links, NestedRoutineTest, ::testing::Bool(),
                              return std::string(i.param ? "with_sibling_links" : "without_sibling_links");
                          });
 
+// A reference into another unit (ref_addr) is as wide as an address in
+// version 2 and as wide as a section offset after: a routine names itself
+// through its declaration in the first unit.
+class RefAddrTest : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(RefAddrTest, NamesThroughAnotherUnit)
+{
+    const uint16_t version = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(version), program);
+    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}});
+    AbbrevDecl(s.abbrev, 3, kTagSubprogram, false,
+               {{kAtDefinitionOf, kFormRefAddr}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevEnd(s.abbrev);
+    size_t first = BeginUnit(s.info, version, 0);
+    s.info.uleb(1).u32(0).u64(0x2000).u64(0x100);
+    size_t declared = s.info.size();
+    s.info.uleb(2).str("declared");
+    s.info.uleb(0);
+    EndUnit(s.info, first);
+    size_t second = BeginUnit(s.info, version, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    s.info.uleb(3);
+    if (version <= 2)
+        s.info.u64(declared);
+    else
+        s.info.u32(declared);
+    s.info.u64(0x1000).u64(0x100);
+    s.info.uleb(0);
+    EndUnit(s.info, second);
+    EXPECT_EQ(Text(Ask(s, 0x1018).routine), "declared");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RefAddrTest, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<uint16_t>& i) {
+                             return "v" + std::to_string(i.param);
+                         });
+
 // Version 4 range lists: base selection entries and the -2 tombstone.
 TEST(Reader, OldRangeListsWithBaseSelection) {
     Sections s;
