@@ -2,6 +2,7 @@
 
 static uint64_t g_limit;
 static uint64_t g_spent;
+static uint64_t Headers;
 
 void StartBudget(const DebugImage& d) {
     g_spent = 0;
@@ -15,3 +16,13 @@ bool Spend(uint64_t n) {
 }
 
 uint64_t BudgetSpent() { return g_spent; }
+
+uint64_t HeadersRead()
+{
+    return Headers;
+}
+
+void CountHeader()
+{
+    Headers++;
+}

@@ -16,3 +16,8 @@ void StartBudget(const DebugImage& d);
 bool Spend(uint64_t n);
 // Bytes spent since the last StartBudget.
 uint64_t BudgetSpent();
+
+// Unit and line-program headers read in this process. The walks over
+// .debug_info and .debug_line read one per unit, so this counts their steps.
+uint64_t HeadersRead();
+void CountHeader();

@@ -1,3 +1,4 @@
+#include "lineinfo/budget.h"
 #include "lineinfo/lineprogram.h"
 
 // Steps over a version 5 entry format (pairs of content type and form) and
@@ -66,11 +67,15 @@ static bool ReadFields(ByteReader& r, LineHeader& h) {
 }
 
 bool ReadLineHeader(ByteSpan line, uint64_t offset, LineHeader& h, uint64_t& next) {
+    CountHeader();
     h = LineHeader{};
     next = line.size;
     ByteReader r = ReaderAt(line, offset);
     uint64_t len = ReadInitialLength(r, h.shape.offset_size);
-    if (r.bad || len > Left(r)) return false;
+    // The smallest header is a version, a header length and five one-byte
+    // fields. A program with no room for it is no program, and neither is
+    // what follows it: the walk ends there.
+    if (r.bad || len > Left(r) || len < 7u + h.shape.offset_size) return false;
     h.end = r.pos + len;
     next = h.end;
     // Work on a reader cut at the unit's end, but keep section offsets.

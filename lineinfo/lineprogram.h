@@ -23,8 +23,8 @@ struct LineHeader {
 };
 
 // Reads the line program header at offset. next receives the offset of the
-// following unit (the section size when the length is unusable). False when
-// this unit cannot be used.
+// following unit (the section size when the length is unusable or leaves no
+// room for a header, which ends a scan). False when this unit cannot be used.
 bool ReadLineHeader(ByteSpan line, uint64_t offset, LineHeader& h, uint64_t& next);
 
 struct LineRow {

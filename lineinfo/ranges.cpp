@@ -11,22 +11,27 @@ static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target
 
 // Range lists of units before version 5: pairs of addresses relative to a
 // base, a pair (all-ones, address) setting a new base, (0, 0) ending the list.
+// A new base at 0 or a tombstone is dropped code: the pairs after it are
+// relative to nothing, until the next base (the unit's own base of 0 is a
+// real one).
 static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
     ByteReader r = ReaderAt(u.image->ranges, offset);
     uint8_t as = u.shape.addr_size;
     uint64_t ones = as >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * as)) - 1;
     uint64_t base = u.base_address;
+    bool baseOk = true;
     while (!AtEnd(r)) {
         uint64_t begin = ReadUN(r, as);
         uint64_t end = ReadUN(r, as);
         if (r.bad || (begin == 0 && end == 0) || !Spend(2u * as)) return false;
         if (begin == ones) {
             base = end;
+            baseOk = !IsDiscardedStart(base, as);
             continue;
         }
         // A begin of all-ones minus one is the linker's mark for dropped code.
         if (begin == ones - 1) continue;
-        if (InRange(u, base + begin, base + end, target)) return true;
+        if (baseOk && InRange(u, base + begin, base + end, target)) return true;
     }
     return false;
 }

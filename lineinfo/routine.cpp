@@ -40,38 +40,76 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
     return false;
 }
 
-// Whether the entry's children can be passed over: those of a type hold no
-// code, those of a routine only code inside the routine's own.
-static bool NoCodeBelow(uint64_t tag) {
+// The entries whose values the search reads: routines, and the types whose
+// children it may pass over by their sibling links.
+static bool Wanted(uint64_t tag)
+{
     using namespace dw;
     return tag == kTagSubprogram || tag == kTagStructure || tag == kTagClass || tag == kTagUnion ||
            tag == kTagEnumeration;
 }
 
-// Steps over the entry's children when it names its next sibling further on.
-static void SkipChildren(const Unit& u, const EntryFacts& e, ByteReader& r) {
-    uint64_t next = 0;
-    if (e.has_children && e.sibling.form != 0 && FormReference(u, e.sibling, next) && next > r.pos &&
-        next < u.end)
-        SeekTo(r, next);
+// Whether the entry's children can be passed over: those of a type hold no
+// code, except that a structure, class or union inside a routine may hold
+// the code of its member functions (a local class, a lambda's closure). A
+// routine's children are always read: a nested routine has code of its
+// own, outside the enclosing routine's.
+static bool NoCodeBelow(uint64_t tag, bool inRoutine)
+{
+    using namespace dw;
+    if (tag == kTagEnumeration)
+        return true;
+    return !inRoutine && (tag == kTagStructure || tag == kTagClass || tag == kTagUnion);
 }
 
-bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out) {
+// Steps over the entry's children when it names its next sibling further
+// on; false when it does not.
+static bool SkipChildren(const Unit& u, const EntryFacts& e, ByteReader& r)
+{
+    uint64_t next = 0;
+    if (!e.has_children || e.sibling.form == 0 || !FormReference(u, e.sibling, next) || next <= r.pos ||
+        next >= u.end)
+        return false;
+    SeekTo(r, next);
+    return true;
+}
+
+constexpr uint64_t NoRoutine = ~uint64_t{0};
+
+bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
+{
     IndexAbbrevs(u);
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
     SeekTo(r, u.first_entry);
     EntryFacts e{};
     // Entries come parent first, so the first subprogram covering target is
     // the outermost one; inlined copies have their own tag and are passed by.
+    // depth: that of the next entry, the unit entry's being 0; routineDepth:
+    // that of the outermost routine the walk is inside. Each entry is read
+    // once at most, so the walk stays linear in the size of the unit.
+    uint64_t depth = 0;
+    uint64_t routineDepth = NoRoutine;
     while (!AtEnd(r)) {
-        // Only the subprograms' values and the siblings of entries passed
-        // over with their children are needed.
-        if (!ReadEntryIf(u, r, e, NoCodeBelow)) return false;
-        if (e.tag == dw::kTagSubprogram && EntryContains(u, e, target)) {
+        // Only the values of the wanted entries are needed.
+        if (!ReadEntryIf(u, r, e, Wanted))
+            return false;
+        if (e.tag == 0) {  // the end of a list of children
+            if (depth > 0)
+                depth--;
+            if (depth <= routineDepth)
+                routineDepth = NoRoutine;
+            continue;
+        }
+        bool isRoutine = e.tag == dw::kTagSubprogram;
+        if (isRoutine && EntryContains(u, e, target)) {
             EntryName(u, e, out);
             return true;
         }
-        if (NoCodeBelow(e.tag)) SkipChildren(u, e, r);
+        if (!e.has_children || (NoCodeBelow(e.tag, routineDepth != NoRoutine) && SkipChildren(u, e, r)))
+            continue;
+        if (isRoutine && routineDepth == NoRoutine)
+            routineDepth = depth;
+        depth++;
     }
     return false;
 }

@@ -1,3 +1,4 @@
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/units.h"
 
@@ -21,13 +22,17 @@ static bool ReadVersionFields(ByteReader& h, Unit& u) {
 }
 
 bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next) {
+    CountHeader();
     u = Unit{};
     u.image = &d;
     u.offset = offset;
     next = d.info.size;
     ByteReader r = ReaderAt(d.info, offset);
     uint64_t len = ReadInitialLength(r, u.shape.offset_size);
-    if (r.bad || len > Left(r)) return false;
+    // The smallest header is a version, an abbreviation offset and an
+    // address size. A unit with no room for it is no unit, and neither is
+    // what follows it (a run of zeros, say): the walk ends there.
+    if (r.bad || len > Left(r) || len < 3u + u.shape.offset_size) return false;
     size_t start = r.pos;
     ByteReader h = ReadChild(r, len);
     u.end = start + len;

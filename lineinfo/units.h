@@ -21,7 +21,8 @@ struct Unit {
 };
 
 // Reads the unit header at offset. next receives the offset of the following
-// unit (the section size when the length is unusable, which ends a scan).
+// unit (the section size when the length is unusable or leaves no room for
+// a header, which ends a scan).
 // False when this unit cannot be used: unknown version, odd sizes, or a unit
 // type other than a full or partial compile unit.
 bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next);

@@ -204,6 +204,33 @@ TEST(GetLineInfo, DebugFileIsVerifiedOncePerProcess)
     EXPECT_EQ(r.status, 0);
 }
 
+// A source that cannot be opened for the first line of a report but could
+// be for a later one: the failed lookup left the plain formatter in the
+// slot, so every later line, and every later report, stays plain.
+TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
+{
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    TempDir dir;
+    std::string program = dir.File("tovrax");
+    RunResult r = RunInChild([&] {
+        StartLineInfo(program.c_str());
+        BoundedString first = BackTraceStrFunc(reinterpret_cast<void*>(start + 1));
+        std::filesystem::copy_file(kProgram, program);
+        if (Str(first) != Plain(start + 1) || !Named(start + 1))
+            _exit(1);
+        if (Str(BackTraceStrFunc(reinterpret_cast<void*>(start + 2))) != Plain(start + 2))
+            _exit(2);
+        ForgedStack s;
+        *s.At(0) = {s.At(64), static_cast<uintptr_t>(start + 3)};
+        *s.At(64) = {nullptr, static_cast<uintptr_t>(start + 4)};
+        HandleErrorAddrFrame(106, reinterpret_cast<void*>(start + 1), s.At(0));
+    });
+    EXPECT_EQ(r.status, 106);
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, start + 1), Plain(start + 1), Plain(start + 3),
+                                                   Plain(start + 4), ""}));
+}
+
 // ---- Where a stripped program's debug file is found ----
 
 // The places looked at, in order of the search.

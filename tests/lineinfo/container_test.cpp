@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "dwarfbuilder.h"
 #include "testsupport.h"
 
 namespace {
@@ -134,6 +135,72 @@ TEST(Pe, ResolvesLikeAddr2line) {
         EXPECT_EQ(BaseName(Text(a.source)), BaseName(oracle[i].file)) << std::hex << returns[i];
         EXPECT_EQ(Text(a.routine), BareName(oracle[i].outer_function)) << std::hex << returns[i];
         EXPECT_EQ(Text(a.source).rfind("solver/", 0), 0u) << Text(a.source);
+    }
+}
+
+// A PE32+ image at 0x140000000 with one section, ".debug_line" (a long
+// name, from the COFF string table), whose file bytes are `raw` and whose
+// VirtualSize is `virtualSize`.
+std::vector<uint8_t> TinyPe(const Bytes& raw, uint32_t virtualSize) {
+    Bytes f;
+    f.u8('M').u8('Z');
+    while (f.size() < 0x3c) f.u8(0);
+    f.u32(0x40);
+    const uint32_t rawAt = 0x200;
+    const uint32_t strings = rawAt + static_cast<uint32_t>(raw.size());
+    f.u32(0x4550).u16(0x8664).u16(1).u32(0).u32(strings).u32(0).u16(240).u16(0x22);
+    size_t optional = f.size();
+    f.u16(0x20b);
+    while (f.size() < optional + 24) f.u8(0);
+    f.u64(0x140000000);
+    while (f.size() < optional + 240) f.u8(0);
+    f.u8('/').u8('4').u32(0).u16(0);  // name: offset 4 in the string table
+    f.u32(virtualSize).u32(0x1000).u32(static_cast<uint32_t>(raw.size())).u32(rawAt);
+    f.u32(0).u32(0).u32(0).u32(0);
+    while (f.size() < rawAt) f.u8(0);
+    f.raw(raw);
+    f.u32(4 + 12).str(".debug_line");
+    return f.b;
+}
+
+// A section's file bytes may run past its VirtualSize, padded to the file
+// alignment with whatever the linker left there: only the VirtualSize's
+// worth is the section, unless it is 0 or larger than the file bytes.
+TEST(Pe, SectionEndsAtItsVirtualSize) {
+    LineLayout layout;
+    layout.dirs = {"build"};
+    layout.files = {{"solver/main.cpp", 0}};
+    Bytes program, padding;
+    Sequence(program, {{0x140001000, 10}, {0x140001010, 11}}, 0x140001100, 0);
+    Sequence(padding, {{0x140002000, 99}}, 0x140002100, 0);
+    Bytes line = LineUnit(layout, program);
+    const uint32_t size = static_cast<uint32_t>(line.size());
+    // Padding that reads as a line program of its own, then 0xcc to the
+    // file alignment.
+    Bytes raw = line;
+    raw.raw(LineUnit(layout, padding));
+    while (raw.size() % 0x200 != 0) raw.u8(0xcc);
+    const uint32_t rawSize = static_cast<uint32_t>(raw.size());
+    struct {
+        const char* name;
+        uint32_t virtualSize;
+        uint32_t sectionSize;
+        int paddingLine;  // the line of 0x140002011 when the padding is read
+    } cases[] = {
+        {"VirtualSize within the file bytes", size, size, 0},
+        {"VirtualSize 0", 0, rawSize, 99},
+        {"VirtualSize past the file bytes", rawSize + 0x1000, rawSize, 99},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> f = TinyPe(raw, c.virtualSize);
+        DebugImage d{};
+        ASSERT_TRUE(PeDebugImage(f.data(), f.size(), d)) << c.name;
+        EXPECT_EQ(d.line.size, c.sectionSize) << c.name;
+        LineAnswer a{};
+        ASSERT_TRUE(LookupLine(d, 0x140001011, a)) << c.name;
+        EXPECT_EQ(a.line, 11) << c.name;
+        ASSERT_TRUE(LookupLine(d, 0x140002011, a)) << c.name;
+        EXPECT_EQ(a.line, c.paddingLine) << c.name;
     }
 }
 

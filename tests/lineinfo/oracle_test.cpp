@@ -75,9 +75,11 @@ TEST_P(OracleTest, AgreesWithAddr2line) {
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << compared << " disagree";
 }
 
-// Code of main's own lines names its source exactly "solver/main.cpp"
-// (optimised code may start with inlined lines from the header).
+// Code of main's own lines names its source exactly "solver/main.cpp", or
+// "solver/nested.c" in the C fixtures (optimised code may start with inlined
+// lines from the header).
 TEST_P(OracleTest, MainSourceIsRootRelative) {
+    const std::string mainSource = GetParam().rfind("gcc_", 0) == 0 ? "solver/nested.c" : "solver/main.cpp";
     const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     DebugImage image{};
@@ -89,12 +91,38 @@ TEST_P(OracleTest, MainSourceIsRootRelative) {
             LineAnswer ans{};
             ASSERT_TRUE(LookupLine(image, a, ans));
             EXPECT_EQ(Text(ans.routine), "main");
-            in_main += Text(ans.source) == "solver/main.cpp" && ans.line >= 20;
+            in_main += Text(ans.source) == mainSource && ans.line >= 20;
         }
         EXPECT_GT(in_main, 0);
         return;
     }
     FAIL() << "no main in " << file;
+}
+
+// Routines with code of their own whose entries lie inside another
+// routine's: a local class's member function, a lambda's call operator and
+// a nested C function are each named, whatever the compiler made of the
+// enclosing routine.
+TEST_P(OracleTest, NestedRoutinesAreNamed) {
+    const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
+    std::vector<uint8_t> bytes = ReadWholeFile(file);
+    DebugImage image{};
+    ASSERT_TRUE(ElfDebugImage(bytes.data(), bytes.size(), image));
+    const struct {
+        const char* symbol;  // part of the mangled name
+        const char* routine;
+    } kinds[] = {{"Local6fx_add", "fx_add"}, {"clEi", "operator()"}, {"fx_nested", "fx_nested"}};
+    int found = 0;
+    for (const FunctionSymbol& f : FixtureFunctions(file, "fx_")) {
+        for (const auto& k : kinds) {
+            if (f.name.find(k.symbol) == std::string::npos) continue;
+            ++found;
+            LineAnswer ans{};
+            ASSERT_TRUE(LookupLine(image, f.address + 1, ans));
+            EXPECT_EQ(Text(ans.routine), k.routine) << f.name;
+        }
+    }
+    EXPECT_EQ(found, GetParam().rfind("gcc_", 0) == 0 ? 1 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, OracleTest, ::testing::ValuesIn(std::vector<std::string>{

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dwarfbuilder.h"
+#include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "testsupport.h"
 
@@ -141,7 +142,9 @@ TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
 // Version 5 directory 0 is the compilation directory, absolute as most
 // compilers write it: it is never put before a name, so the source stays
 // relative to where the program was built. Other directories are joined,
-// absolute or not; an absolute file name stands alone.
+// absolute or not, with one "/" between even when the directory ends in
+// one (a -ffile-prefix-map=...=src/ build); an absolute file name stands
+// alone, and so does a name whose directory index is past the list.
 TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
     struct Case {
         const char* name;
@@ -151,11 +154,14 @@ TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
         {"file in directory 0", 0, "solver/main.cpp"},
         {"file in an absolute directory 1", 1, "/usr/include/stdint.h"},
         {"absolute file in directory 1", 2, "/abs/root/gen.cpp"},
+        {"file in a directory ending in /", 3, "src/x.cpp"},
+        {"directory index one past the list", 4, "y.cpp"},
     };
     for (const Case& c : cases) {
         LineLayout layout;
-        layout.dirs = {"/abs/root/build", "/usr/include"};
-        layout.files = {{"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}};
+        layout.dirs = {"/abs/root/build", "/usr/include", "src/"};
+        layout.files = {{"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}, {"x.cpp", 2},
+                        {"y.cpp", 3}};
         Sections s;
         Bytes program;
         MainRows(program, c.file);
@@ -236,6 +242,68 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped) {
     EXPECT_EQ(a.line, 11);
     EXPECT_EQ(Text(a.routine), "alpha");
 }
+
+// A unit whose length leaves no room for a header cannot be a real one, and
+// neither can what follows it: such a unit, a run of zeros most of all, ends
+// the walk over its section instead of being stepped through four bytes at
+// a time for every line.
+struct WalkCase {
+    const char* name;
+    Bytes Sections::*section;    // .debug_info or .debug_line
+    std::vector<uint8_t> before;  // bytes put before the section's one unit
+    size_t zerosAfter;
+    bool units;  // keep the compile unit (it covers the address 0x1018)
+    uint64_t address;
+    bool ok;
+    const char* routine;
+    int line;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortUnitTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(ShortUnitTest, EndsTheWalk)
+{
+    const WalkCase& c = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(5), program);
+    OneFunctionUnit(s, 5);
+    if (!c.units)
+        s.info = Bytes{};
+    Bytes& b = s.*c.section;
+    b.b.insert(b.b.begin(), c.before.begin(), c.before.end());
+    b.b.insert(b.b.end(), c.zerosAfter, 0);
+    uint64_t headers = HeadersRead();
+    LineAnswer a = Ask(s, c.address, c.ok);
+    EXPECT_LE(HeadersRead() - headers, 16u);
+    EXPECT_EQ(Text(a.routine), c.routine);
+    EXPECT_EQ(a.line, c.line);
+}
+
+constexpr size_t kZeroRegion = 1 << 20;
+const std::vector<uint8_t> kZeros(kZeroRegion, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, ShortUnitTest,
+    ::testing::Values(
+        // The unit entries are not read past the short unit; the line
+        // programs still give the line.
+        WalkCase{"info_zero_length_unit_first", &Sections::info, {0, 0, 0, 0}, 0, true, 0x1018, true, "", 11},
+        WalkCase{"info_zero_region_first", &Sections::info, kZeros, 0, true, 0x1018, true, "", 11},
+        WalkCase{"info_zero_region_last", &Sections::info, {}, kZeroRegion, true, 0x3000, true, "", 0},
+        // Length 2: the version, and no room for the rest.
+        WalkCase{"info_unit_of_two_bytes_first", &Sections::info, {2, 0, 0, 0, 5, 0}, 0, true, 0x1018, true,
+                 "", 11},
+        // A line table whose first program is short has no program to read.
+        WalkCase{"line_zero_length_program_first", &Sections::line, {0, 0, 0, 0}, 0, true, 0x1018, false, "",
+                 0},
+        WalkCase{"line_program_of_six_bytes_first", &Sections::line, {6, 0, 0, 0, 4, 0, 0, 0, 0, 0}, 0, true,
+                 0x1018, false, "", 0},
+        WalkCase{"line_zero_region_last", &Sections::line, {}, kZeroRegion, false, 0x3000, true, "", 0}),
+    [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
 TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths) {
     Sections s;
@@ -408,6 +476,125 @@ TEST(Reader, NameThroughOriginAndDeclaration) {
     EXPECT_EQ(Text(Ask(s, 0x1090).routine), "op");
 }
 
+// Routines whose entries sit inside another routine's entry, as g++ writes
+// a member function of a local class, a lambda's call operator (both in a
+// structure inside the enclosing routine) and a nested C function, each with
+// code of its own outside the enclosing routine's. With sibling links (g++)
+// or without (clang), each address names the routine holding its code.
+class NestedRoutineTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NestedRoutineTest, NamesTheRoutineHoldingTheCode)
+{
+    const bool siblings = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(4), program);
+    using Attrs = std::vector<std::pair<uint64_t, uint64_t>>;
+    Attrs code = {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}};
+    Attrs routine = code, type = {{kAtName, kFormString}};
+    if (siblings) {
+        routine.push_back({kAtSibling, kFormRef4});
+        type.push_back({kAtSibling, kFormRef4});
+    }
+    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(s.abbrev, 2, kTagSubprogram, true, routine);
+    AbbrevDecl(s.abbrev, 3, kTagStructure, true, type);
+    AbbrevDecl(s.abbrev, 4, kTagSubprogram, false, code);
+    AbbrevDecl(s.abbrev, 5, kTagEnumeration, true, type);
+    AbbrevDecl(s.abbrev, 6, 0x28, false, {{kAtName, kFormString}});  // an enumerator
+    AbbrevEnd(s.abbrev);
+    size_t u = BeginUnit(s.info, 4, 0);
+    std::vector<size_t> open;  // where each sibling link waits for its target
+    // An entry with children; a routine's code is 0x20 bytes at low.
+    auto begin = [&](uint64_t abbrev, const char* name, uint64_t low = 0) {
+        s.info.uleb(abbrev).str(name);
+        if (abbrev == 2)
+            s.info.u64(low).u32(0x20);
+        open.push_back(s.info.size());
+        if (siblings)
+            s.info.u32(0);
+    };
+    auto end = [&] {
+        s.info.uleb(0);
+        if (siblings)
+            s.info.patch32(open.back(), static_cast<uint32_t>(s.info.size() - u));
+        open.pop_back();
+    };
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    begin(2, "outer", 0x1000);
+    begin(5, "Colour");
+    s.info.uleb(6).str("red");
+    end();
+    begin(3, "Local");
+    s.info.uleb(4).str("member").u64(0x1040).u32(0x20);
+    end();
+    begin(2, "nested", 0x1060);
+    begin(3, "Deeper");
+    s.info.uleb(4).str("deep_member").u64(0x1080).u32(0x20);
+    end();
+    end();
+    end();
+    s.info.uleb(4).str("after").u64(0x10c0).u32(0x40);
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    struct {
+        uint64_t address;
+        const char* routine;
+    } cases[] = {{0x1011, "outer"},  {0x1041, "member"}, {0x1061, "nested"},
+                 {0x1081, "deep_member"}, {0x10a1, ""}, {0x10c1, "after"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(Ask(s, c.address).routine), c.routine) << std::hex << c.address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NestedRoutineTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "with_sibling_links" : "without_sibling_links");
+                         });
+
+// A reference into another unit (ref_addr) is as wide as an address in
+// version 2 and as wide as a section offset after: a routine names itself
+// through its declaration in the first unit.
+class RefAddrTest : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(RefAddrTest, NamesThroughAnotherUnit)
+{
+    const uint16_t version = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(version), program);
+    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}});
+    AbbrevDecl(s.abbrev, 3, kTagSubprogram, false,
+               {{kAtDefinitionOf, kFormRefAddr}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevEnd(s.abbrev);
+    size_t first = BeginUnit(s.info, version, 0);
+    s.info.uleb(1).u32(0).u64(0x2000).u64(0x100);
+    size_t declared = s.info.size();
+    s.info.uleb(2).str("declared");
+    s.info.uleb(0);
+    EndUnit(s.info, first);
+    size_t second = BeginUnit(s.info, version, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    s.info.uleb(3);
+    if (version <= 2)
+        s.info.u64(declared);
+    else
+        s.info.u32(declared);
+    s.info.u64(0x1000).u64(0x100);
+    s.info.uleb(0);
+    EndUnit(s.info, second);
+    EXPECT_EQ(Text(Ask(s, 0x1018).routine), "declared");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RefAddrTest, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<uint16_t>& i) {
+                             return "v" + std::to_string(i.param);
+                         });
+
 // Version 4 range lists: base selection entries and the -2 tombstone.
 TEST(Reader, OldRangeListsWithBaseSelection) {
     Sections s;
@@ -431,6 +618,74 @@ TEST(Reader, OldRangeListsWithBaseSelection) {
     EXPECT_EQ(Text(Ask(s, 0x1060).routine), "gamma");
     EXPECT_EQ(Text(Ask(s, 0x1061).routine), "");
 }
+
+// A range list's base entry that points at dropped code (address 0, or a
+// tombstone) makes the entries after it relative to nothing: they are
+// passed over until the next base entry, in both kinds of list.
+struct DroppedBaseCase {
+    const char* name;
+    uint16_t version;
+    int base;  // 0: address 0; 1: tombstone; 2: an address-table entry holding 0
+};
+
+void PrintTo(const DroppedBaseCase& c, std::ostream* os) { *os << c.name; }
+
+class DroppedBaseTest : public ::testing::TestWithParam<DroppedBaseCase> {};
+
+TEST_P(DroppedBaseTest, EntriesAfterItAreIgnored)
+{
+    const DroppedBaseCase& c = GetParam();
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(c.version), program);
+    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8},
+                {kAtAddrBase, kFormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
+    AbbrevEnd(s.abbrev);
+    const uint64_t ones = ~uint64_t{0};
+    // Taken as a base, address 0 and the tombstone would make the pair after
+    // it [0x1000, 0x1040); the next base makes the last pair [0x1080, 0x1100).
+    uint64_t list = 0;
+    if (c.version >= 5) {
+        s.addr.u32(12).u16(5).u8(8).u8(0).u64(0);
+        s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(0);
+        list = s.rnglists.size();
+        if (c.base == 2)
+            s.rnglists.u8(kRleBaseAddressx).uleb(0);
+        else
+            s.rnglists.u8(kRleBaseAddress).u64(c.base == 0 ? 0 : ones);
+        uint64_t skew = c.base == 1 ? 1 : 0;
+        s.rnglists.u8(kRleOffsetPair).uleb(0x1000 + skew).uleb(0x1040 + skew);
+        s.rnglists.u8(kRleBaseAddress).u64(0x1000).u8(kRleOffsetPair).uleb(0x80).uleb(0x100).u8(kRleEnd);
+        s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
+    } else {
+        uint64_t base = c.base == 0 ? 0 : ones - 1;
+        uint64_t skew = c.base == 1 ? 2 : 0;
+        s.ranges.u64(ones).u64(base).u64(0x1000 + skew).u64(0x1040 + skew);
+        s.ranges.u64(ones).u64(0x1000).u64(0x80).u64(0x100).u64(0).u64(0);
+    }
+    size_t u = BeginUnit(s.info, c.version, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100).u32(8);
+    s.info.uleb(2).str("gamma").u32(static_cast<uint32_t>(list));
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "");
+    EXPECT_EQ(Text(Ask(s, 0x1041).routine), "");
+    EXPECT_EQ(Text(Ask(s, 0x1091).routine), "gamma");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DroppedBaseTest,
+                         ::testing::Values(DroppedBaseCase{"v5_base_address_0", 5, 0},
+                                           DroppedBaseCase{"v5_base_tombstone", 5, 1},
+                                           DroppedBaseCase{"v5_indexed_base_0", 5, 2},
+                                           DroppedBaseCase{"v4_base_address_0", 4, 0},
+                                           DroppedBaseCase{"v4_base_tombstone", 4, 1},
+                                           DroppedBaseCase{"v3_base_address_0", 3, 0}),
+                         [](const ::testing::TestParamInfo<DroppedBaseCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(Reader, LongNamesCutAt254) {
     Sections s;

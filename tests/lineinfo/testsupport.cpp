@@ -81,13 +81,31 @@ std::vector<OracleAnswer> AskAddr2line(const std::string& tool, const std::strin
     return out;
 }
 
-std::string BareName(const std::string& demangled) {
+std::string BareName(const std::string& demangled)
+{
     std::string s = demangled;
     const std::string anon = "(anonymous namespace)";
-    for (size_t at; (at = s.find(anon)) != std::string::npos;) s.erase(at, anon.size());
-    s = s.substr(0, s.find('('));
-    size_t colon = s.rfind("::");
-    return colon == std::string::npos ? s : s.substr(colon + 2);
+    for (size_t at; (at = s.find(anon)) != std::string::npos;)
+        s.erase(at, anon.size());
+    // The last part of the qualified name: after the last "::" outside
+    // brackets, so that "f(int)::{lambda(int)#1}::operator()(int) const"
+    // gives "operator()(int) const".
+    int depth = 0;
+    size_t last = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '(' || c == '{' || c == '<' || c == '[')
+            ++depth;
+        else if (c == ')' || c == '}' || c == '>' || c == ']')
+            --depth;
+        else if (depth == 0 && c == ':' && i + 1 < s.size() && s[i + 1] == ':')
+            last = i + 2;
+    }
+    s = s.substr(last);
+    const std::string call = "operator()";
+    if (s.rfind(call, 0) == 0)
+        return call;
+    return s.substr(0, s.find('('));
 }
 
 std::string BaseName(const std::string& path) {

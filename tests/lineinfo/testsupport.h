@@ -30,7 +30,8 @@ struct OracleAnswer {
 std::vector<OracleAnswer> AskAddr2line(const std::string& tool, const std::string& file,
                                        const std::vector<uint64_t>& addresses);
 
-// "ns::f(int)" -> "f"; "f" -> "f".
+// "ns::f(int)" -> "f"; "f" -> "f"; "f(int)::{lambda(int)#1}::operator()(int) const"
+// -> "operator()".
 std::string BareName(const std::string& demangled);
 std::string BaseName(const std::string& path);
 std::string Text(const BoundedString& b);
