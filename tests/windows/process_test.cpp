@@ -198,6 +198,9 @@ TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
         {"stack", 202, 9},
         // A fault in that walk ends it; the status stays the overflow's.
         {"stackwalk", 202, 0},
+        // An in-page error (a mapped file whose device failed) is a fault
+        // too: in the walk after a failed check it ends the walk.
+        {"inpagewalk", 2, 0},
     };
     for (const Case& c : cases) {
         ChildResult r = Probe(c.probe);
@@ -222,6 +225,16 @@ TEST(Faults, UnknownExceptionsArePassedOn)
     ChildResult r = Probe("unknown");
     EXPECT_EQ(r.status, 77u);
     EXPECT_EQ(r.out, "passed on\r\n");
+}
+
+// An exception that no handler takes ends the process with its code, all 32
+// bits, and nothing else: no debugger or error box is started, which would
+// write to the inherited standard output (under Wine) or wait for a person.
+TEST(Faults, UnhandledExceptionEndsTheProcessWithItsCode)
+{
+    ChildResult r = Probe("unhandled");
+    EXPECT_EQ(r.status, 0xE0001234u);
+    EXPECT_EQ(r.out, "");
 }
 
 // Each report faults again outside the guard: after the first report's
