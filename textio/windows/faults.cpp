@@ -58,9 +58,10 @@ static uint16_t FaultCode(DWORD exception)
     }
 }
 
-[[noreturn]] static void FaultEntry(uint64_t code, void* address, void* frame)
+[[noreturn]] static void FaultEntry(uint64_t code, void* address, uintptr_t fp, uintptr_t sp)
 {
-    OnFault(static_cast<uint16_t>(code), address, frame);
+    uintptr_t record = FaultRecord(reinterpret_cast<uintptr_t>(address), fp, sp);
+    OnFault(static_cast<uint16_t>(code), address, reinterpret_cast<void*>(record));
     ExitProcess(static_cast<UINT>(code));
 }
 
@@ -88,6 +89,7 @@ static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
     c->Rcx = code;
     c->Rdx = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
     c->R8 = c->Rbp;
+    c->R9 = c->Rsp;
     c->Rsp = EntryStackPointer(top);
     c->Rip = reinterpret_cast<uintptr_t>(&FaultEntry);
     // Floating-point exceptions still flagged would be raised again.
