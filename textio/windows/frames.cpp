@@ -12,13 +12,11 @@
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-namespace {
-
 // The operations of the unwind codes.
-constexpr uint8_t PushNonvol = 0, AllocLarge = 1, AllocSmall = 2, SetFpreg = 3, SaveNonvol = 4,
-                  SaveNonvolFar = 5, SaveXmm128 = 8, SaveXmm128Far = 9;
-constexpr uint8_t Rbp = 5;
-constexpr uint8_t ChainInfo = 4;  // UNW_FLAG_CHAININFO
+static constexpr uint8_t PushNonvol = 0, AllocLarge = 1, AllocSmall = 2, SetFpreg = 3, SaveNonvol = 4,
+                         SaveNonvolFar = 5, SaveXmm128 = 8, SaveXmm128Far = 9;
+static constexpr uint8_t Rbp = 5;
+static constexpr uint8_t ChainInfo = 4;  // UNW_FLAG_CHAININFO
 
 // A routine's prologue as far as it has run: how far the stack pointer has
 // moved from the routine's entry, where the frame pointer was pushed and set.
@@ -30,14 +28,14 @@ struct Prologue {
     bool set;              // the frame pointer is the routine's own
 };
 
-uintptr_t ImageBase()
+static uintptr_t ImageBase()
 {
     return reinterpret_cast<uintptr_t>(&__ImageBase);
 }
 
 // The exception directory's entry of the routine that holds address, if it
 // lies in this image.
-const RUNTIME_FUNCTION* FindRoutine(uintptr_t address)
+static const RUNTIME_FUNCTION* FindRoutine(uintptr_t address)
 {
     uintptr_t base = ImageBase();
     auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + __ImageBase.e_lfanew);
@@ -62,7 +60,7 @@ const RUNTIME_FUNCTION* FindRoutine(uintptr_t address)
 // Reads the prologue of routine f up to offset `done` from its start: the
 // operations that end at or before it have run. False for unwind data this
 // walk does not follow.
-bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
+static bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
 {
     const uint8_t* info = reinterpret_cast<const uint8_t*>(ImageBase() + f.UnwindData);
     uint8_t version = info[0] & 7, flags = info[0] >> 3, count = info[2];
@@ -121,8 +119,11 @@ bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
 // stack pointer sp (0: unknown); `done` is how far into the routine it has
 // run, exclusive (a faulting instruction has not run, a call has). Nested
 // for a routine that does not push the frame pointer (the stack probe):
-// its caller's record then stands for it.
-uintptr_t RecordOf(uintptr_t address, uintptr_t done, uintptr_t fp, uintptr_t sp, int depth)
+// its caller's record then stands for it. Past its prologue a routine is
+// taken to have its own frame pointer; a fault in an epilogue after the
+// frame pointer was restored gives a wrong record, and the guarded walk
+// ends where it cannot read.
+static uintptr_t RecordOf(uintptr_t address, uintptr_t done, uintptr_t fp, uintptr_t sp, int depth)
 {
     const RUNTIME_FUNCTION* f = FindRoutine(address);
     Prologue p;
@@ -144,8 +145,6 @@ uintptr_t RecordOf(uintptr_t address, uintptr_t done, uintptr_t fp, uintptr_t sp
     uintptr_t back = *reinterpret_cast<const volatile uintptr_t*>(entry);
     return RecordOf(back - 1, back, fp, entry + 8, depth + 1);
 }
-
-}  // namespace
 
 uintptr_t FaultRecord(uintptr_t address, uintptr_t fp, uintptr_t sp)
 {
