@@ -90,6 +90,10 @@ if(TOVRAX_PE_OBJDUMP)
     add_test(NAME windows.imports
         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TOVRAX_PE_OBJDUMP} -DPROGRAM=${windows_dir}/tovrax.exe
                 -P ${PROJECT_SOURCE_DIR}/tests/windows/imports.cmake)
+    # Every routine of the program has unwind data in the exception directory.
+    add_test(NAME windows.unwind_data
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TOVRAX_PE_OBJDUMP} -DPROGRAM=${windows_dir}/tovrax.exe
+                -P ${PROJECT_SOURCE_DIR}/tests/windows/unwind.cmake)
 endif()
 
 # The end-to-end cases are the build machine's test program, which runs

@@ -69,6 +69,9 @@ bool do_selfpath(char* buffer, size_t cap);
 uint64_t do_moduleanchor();
 
 // ---- Frames ----
-// Reads the return address and the caller's frame saved in a frame. The
-// same on every platform of this program (textio/readframe.cpp).
+// Reads the return address and the caller's frame saved in a frame: a
+// routine's frame record, its caller's frame pointer with the return address
+// above it. On Linux the frame pointer points at the record
+// (textio/readframe.cpp); on Windows the unwind data says where it lies
+// (textio/windows/frames.cpp).
 void do_readframe(void* frame, void*& address, void*& next);

@@ -1,10 +1,9 @@
 #include "textio/os.h"
 
-// Every routine of the program keeps the classic x86-64 frame on both
-// platforms: the caller's frame at the frame pointer, the return address just
-// above it. The program is built without table-based unwind information;
-// with it, the Windows compiler would point the frame pointer into the middle
-// of larger frames instead.
+// Every routine of the Linux program keeps the classic frame: the caller's
+// frame at the frame pointer, the return address just above it. The Linux
+// build has no table-based unwind information; the Windows build has it, and
+// reads its frames in textio/windows/frames.cpp.
 void do_readframe(void* frame, void*& address, void*& next)
 {
     void* const volatile* slots = static_cast<void* const volatile*>(frame);

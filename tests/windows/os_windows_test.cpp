@@ -330,4 +330,34 @@ TEST(OsFrames, ReadsTheReturnAddressAndTheCallersFrame)
     EXPECT_EQ(f.next, __builtin_frame_address(0));
 }
 
+// Two frames up from a routine's own record, the second through a caller
+// whose frame pointer the compiler set near the bottom of its frame (it
+// saves registers and has a large frame, and does not take its own frame
+// address): the record found from that frame pointer holds the caller's
+// return address.
+[[gnu::noinline]] void ReadTwoFrames(void** backs)
+{
+    void* next;
+    do_readframe(__builtin_frame_address(0), backs[0], next);
+    do_readframe(next, backs[1], next);
+}
+
+[[gnu::noinline]] void* CallerWithALargeFrame(void** backs)
+{
+    volatile uint64_t pad[64];
+    pad[0] = 1;
+    asm volatile("" ::: "rbx", "rsi", "rdi", "r12", "r13", "r14", "r15", "xmm6", "xmm7");
+    ReadTwoFrames(backs);
+    pad[1] = pad[0];
+    return __builtin_return_address(0);
+}
+
+TEST(OsFrames, FindsTheRecordOfAFrameWhoseFramePointerIsInside)
+{
+    void* backs[2] = {nullptr, nullptr};
+    void* back = CallerWithALargeFrame(backs);
+    EXPECT_NE(backs[0], nullptr);
+    EXPECT_EQ(backs[1], back);
+}
+
 }  // namespace

@@ -101,14 +101,24 @@ void RaiseUnknown()
     RaiseException(UnknownException, 0, 0, nullptr);
 }
 
+// The exception a mapped file raises when the device under it fails a read.
+// Wine turns a real one (a mapping whose file shrank under it) into an
+// access violation, so the probe raises it itself.
+[[gnu::noinline]] void InPageError()
+{
+    RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 0, nullptr);
+}
+
 int FormatterCalls = 0;
 
-// Faults from its call number `FaultFrom` on; plain lines before that.
+// Faults (FormatterFault) from its call number `FaultFrom` on; plain lines
+// before that.
 int FaultFrom = 0;
+void (*FormatterFault)() = WriteNull;
 BoundedString FaultingFormatter(void* address)
 {
     if (++FormatterCalls >= FaultFrom)
-        WriteNull();
+        FormatterFault();
     return SysBackTraceStr(address);
 }
 
@@ -152,6 +162,15 @@ BoundedString FaultingFormatter(void* address)
         FaultFrom = 2;
         BackTraceStrFunc = FaultingFormatter;
         Sink = Recurse(0);
+    } else if (std::strcmp(Case, "inpagewalk") == 0) {
+        // A failed check; the walk's first line raises an in-page error.
+        FaultFrom = 2;
+        FormatterFault = InPageError;
+        BackTraceStrFunc = FaultingFormatter;
+        FailedCheckOuter();
+    } else if (std::strcmp(Case, "unhandled") == 0) {
+        // No later handler takes it.
+        RaiseException(UnknownException, 0, 0, nullptr);
     } else if (std::strcmp(Case, "refault") == 0) {
         // Every report faults while formatting its address line, outside
         // the guard.

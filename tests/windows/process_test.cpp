@@ -100,6 +100,54 @@ TEST(Program, OutputHeldWithoutWriteSharingIs5)
     EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
 }
 
+// An OS error outside the mapping table is the exit status as it is, a
+// 16-bit number that reaches a parent whole: "tovrax.out" mapped by another
+// process cannot be truncated (ERROR_USER_MAPPED_FILE, 1224).
+TEST(Program, MappedOutputEndsWithTheWhole1224)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    PutFile(dir.File("tovrax.out"), "x");
+    HANDLE file = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(file);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 1224u);
+    ExpectReportShape(r.out, 1224, 1);
+    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+}
+
+// Another process holds tovrax.exe open with delete access, sharing reads
+// and deletion: the program still maps its own image, and its report names
+// the same lines as without the holder.
+TEST(Program, ReportNamesLinesWhileTheProgramIsHeldForDeletion)
+{
+    ScratchDir dir;
+    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    ChildResult free = RunChild("tovrax.exe", {}, dir.path);
+    EXPECT_EQ(free.status, 106u);
+    EXPECT_NE(free.out.find(" line "), std::string::npos) << free.out;
+
+    HANDLE held = CreateFileA((HomeDir() + "tovrax.exe").c_str(), DELETE | GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ChildResult r = RunChild("tovrax.exe", {}, dir.path);
+    CloseHandle(held);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 106u);
+    EXPECT_EQ(r.out, free.out);
+}
+
 // Whatever standard output the parent hands over, the exit status is the
 // error number and the named files hold what they should; the report
 // reaches a pipe or a file byte for byte.
@@ -198,6 +246,9 @@ TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
         {"stack", 202, 9},
         // A fault in that walk ends it; the status stays the overflow's.
         {"stackwalk", 202, 0},
+        // An in-page error (a mapped file whose device failed) is a fault
+        // too: in the walk after a failed check it ends the walk.
+        {"inpagewalk", 2, 0},
     };
     for (const Case& c : cases) {
         ChildResult r = Probe(c.probe);
@@ -222,6 +273,16 @@ TEST(Faults, UnknownExceptionsArePassedOn)
     ChildResult r = Probe("unknown");
     EXPECT_EQ(r.status, 77u);
     EXPECT_EQ(r.out, "passed on\r\n");
+}
+
+// An exception that no handler takes ends the process with its code, all 32
+// bits, and nothing else: no debugger or error box is started, which would
+// write to the inherited standard output (under Wine) or wait for a person.
+TEST(Faults, UnhandledExceptionEndsTheProcessWithItsCode)
+{
+    ChildResult r = Probe("unhandled");
+    EXPECT_EQ(r.status, 0xE0001234u);
+    EXPECT_EQ(r.out, "");
 }
 
 // Each report faults again outside the guard: after the first report's

@@ -5,6 +5,10 @@
 // runs outside the exception dispatch, and a fault during the report (the
 // guarded frame walk) is dispatched like any other. After a stack overflow
 // FaultEntry runs on a stack of its own.
+//
+// An exception the handler passes on, and that no later handler takes, ends
+// the process with the exception's code: no error box, no debugger, nothing
+// that waits for a person.
 #include "textio/windows/win32.h"
 
 #include "textio/os.h"
@@ -34,6 +38,10 @@ static uint16_t FaultCode(DWORD exception)
 {
     switch (exception) {
     case EXCEPTION_ACCESS_VIOLATION:
+    // A mapped file (the program, its debug file) that fails while read:
+    // the network share or removable drive under it, as a bus error is on
+    // Linux.
+    case EXCEPTION_IN_PAGE_ERROR:
     case EXCEPTION_ILLEGAL_INSTRUCTION:
     case EXCEPTION_PRIV_INSTRUCTION: return 216;
     case EXCEPTION_INT_DIVIDE_BY_ZERO: return 200;
@@ -50,9 +58,10 @@ static uint16_t FaultCode(DWORD exception)
     }
 }
 
-[[noreturn]] static void FaultEntry(uint64_t code, void* address, void* frame)
+[[noreturn]] static void FaultEntry(uint64_t code, void* address, uintptr_t fp, uintptr_t sp)
 {
-    OnFault(static_cast<uint16_t>(code), address, frame);
+    uintptr_t record = FaultRecord(reinterpret_cast<uintptr_t>(address), fp, sp);
+    OnFault(static_cast<uint16_t>(code), address, reinterpret_cast<void*>(record));
     ExitProcess(static_cast<UINT>(code));
 }
 
@@ -80,6 +89,7 @@ static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
     c->Rcx = code;
     c->Rdx = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
     c->R8 = c->Rbp;
+    c->R9 = c->Rsp;
     c->Rsp = EntryStackPointer(top);
     c->Rip = reinterpret_cast<uintptr_t>(&FaultEntry);
     // Floating-point exceptions still flagged would be raised again.
@@ -91,9 +101,22 @@ static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// Runs after every handler has passed the exception on. The process ends
+// at once, without the detach notifications of an ordinary exit: whatever
+// raised the exception may hold a lock they need.
+static LONG WINAPI UnhandledException(EXCEPTION_POINTERS* info)
+{
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 void do_installfaulthandler(FaultFunc onfault)
 {
     OnFault = onfault;
+    // No message box for a failed drive, an unhandled exception or a file
+    // that cannot be found.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(UnhandledException);
     ULONG guarantee = StackOverflowReserve;
     SetThreadStackGuarantee(&guarantee);
     AddVectoredExceptionHandler(1, FaultHandler);

@@ -68,11 +68,15 @@ bool GuardedCall(void (*fn)(void*), void* arg);
 [[noreturn]] void GuardUnwind();
 }
 
-// The guarded routine gets shadow space and a 16-byte aligned stack.
+// The guarded routine gets shadow space and a 16-byte aligned stack. Both
+// routines have unwind data: GuardedCall's frame is its 40 bytes, and
+// GuardUnwind moves no stack pointer an unwinder would follow (it returns
+// from GuardedCall's frame, and nothing in it can fault).
 asm(R"(
     .text
     .globl GuardedCall
     .def GuardedCall; .scl 2; .type 32; .endef
+    .seh_proc GuardedCall
 GuardedCall:
     leaq GuardRegisters(%rip), %rax
     movq %rbx, )" GUARD_AT(GUARD_RBX) R"(
@@ -96,6 +100,8 @@ GuardedCall:
     movups %xmm15, )" GUARD_AT(GUARD_XMM15) R"(
     movl $1, GuardActive(%rip)
     subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
     movq %rcx, %rax
     movq %rdx, %rcx
     call *%rax
@@ -103,10 +109,13 @@ GuardedCall:
     movl $0, GuardActive(%rip)
     movl $1, %eax
     ret
+    .seh_endproc
 
     .globl GuardUnwind
     .def GuardUnwind; .scl 2; .type 32; .endef
+    .seh_proc GuardUnwind
 GuardUnwind:
+    .seh_endprologue
     leaq GuardRegisters(%rip), %rax
     movq )" GUARD_AT(GUARD_RBX) R"(, %rbx
     movq )" GUARD_AT(GUARD_RBP) R"(, %rbp
@@ -130,6 +139,7 @@ GuardUnwind:
     movl $0, GuardActive(%rip)
     xorl %eax, %eax
     ret
+    .seh_endproc
 )");
 
 bool do_guarded(void (*fn)(void*), void* arg)

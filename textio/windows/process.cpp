@@ -36,18 +36,24 @@ void do_exitprocess(int32_t status)
 }
 
 // Clears the frame pointer so that main's saved caller frame is null; the
-// 32 bytes below the return address are main's shadow space.
+// 32 bytes below the return address are main's shadow space. The unwind data
+// describes the push and the allocation.
 extern "C" [[noreturn]] void do_callmain_entry(void (*main)());
 asm(R"(
     .text
     .globl do_callmain_entry
     .def do_callmain_entry; .scl 2; .type 32; .endef
+    .seh_proc do_callmain_entry
 do_callmain_entry:
     push %rbp
+    .seh_pushreg %rbp
     xor %ebp, %ebp
     sub $32, %rsp
+    .seh_stackalloc 32
+    .seh_endprologue
     call *%rcx
     ud2
+    .seh_endproc
 )");
 
 void do_callmain(void (*main)())

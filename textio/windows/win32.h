@@ -35,3 +35,7 @@ void StoreLastError();
 // form (the UTF-16, UTF-32, UTF-7 and UTF-8 pages). A console on such a page
 // counts the characters it wrote, not the bytes.
 bool IsMultiByteCodePage(uint32_t codepage);
+
+// The frame record of the routine interrupted at address, with frame pointer
+// fp and stack pointer sp: what the frame walk starts from after a fault.
+uintptr_t FaultRecord(uintptr_t address, uintptr_t fp, uintptr_t sp);
