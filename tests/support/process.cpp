@@ -127,7 +127,7 @@ RunResult RunProgram(const RunOptions& o)
             close(0);
         if (o.childSetup && !o.childSetup())
             _exit(ChildSetupFailed);
-        alarm(60);  // a hang ends as a signal, never as a stuck test run
+        alarm(o.timeout);  // a hang ends as a signal, never as a stuck test run
         ExecCommand(argv);
         _exit(127);
     }

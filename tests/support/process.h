@@ -15,6 +15,7 @@ struct RunOptions {
     StdoutMode out = StdoutMode::Pipe;
     bool closeStdin = false;
     std::string outFile;            // standard output's file in File mode
+    unsigned timeout = 60;          // seconds; a run that takes longer ends by SIGALRM
     // Runs in the child after it has entered `dir`, before the program
     // starts; false ends the child with ChildSetupFailed.
     std::function<bool()> childSetup;
