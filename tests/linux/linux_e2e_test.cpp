@@ -377,6 +377,64 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
     }
 }
 
+// Refused calls of the process's own set-up and end. exit_group refused:
+// exit ends the one thread, and so the process. rt_sigaction refused:
+// SIGXFSZ and SIGPIPE are blocked instead of ignored, so a write over the
+// file-size limit or into a closed pipe still fails with a code rather than
+// ending the process by the signal.
+TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
+{
+    if (!ProgramRunner().empty())
+        GTEST_SKIP() << "the emulator makes these calls for itself: refused, it cannot start or end";
+    struct Case {
+        const char* name;
+        long call;
+        std::string input;  // empty: tovrax.in is missing
+        long fileLimit;     // < 0: none
+        StdoutMode out;
+        int status;
+        const char* output;  // what tovrax.out then holds; null: absent
+    } cases[] = {
+        {"exit_group", SYS_exit_group, "1 2 3 4", -1, StdoutMode::Pipe, 0, "2"},
+        {"exit_group, after a report", SYS_exit_group, "", -1, StdoutMode::Pipe, 2, nullptr},
+        {"rt_sigaction, output over the file-size limit", SYS_rt_sigaction, "1 2 3 4", 0, StdoutMode::Pipe, 101, ""},
+        {"rt_sigaction, report into a closed pipe", SYS_rt_sigaction, "", -1, StdoutMode::BrokenPipe, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In());
+        std::filesystem::remove(Out());
+        if (!c.input.empty())
+            WriteFile(In(), c.input);
+        RunOptions o;
+        o.dir = dir.path;
+        o.out = c.out;
+        o.timeout = 10;
+        long call = c.call, limit = c.fileLimit;
+        o.childSetup = [call, limit] {
+            rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            if (limit >= 0) {
+                rlimit fsize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                setrlimit(RLIMIT_FSIZE, &fsize);
+            }
+            return RefuseCalls({{call, EPERM}});
+        };
+        RunResult r = RunProgram(o);
+        EXPECT_TRUE(r.exited) << "ended by a signal or the timeout";
+        EXPECT_EQ(r.status, c.status);
+        if (c.status != 0 && c.out == StdoutMode::Pipe) {
+            EXPECT_EQ(r.out.rfind("Runtime error " + std::to_string(c.status) + " at $", 0), 0u) << r.out;
+        }
+        bool exists = false;
+        std::string output = ReadFile(Out(), &exists);
+        EXPECT_EQ(exists, c.output != nullptr);
+        if (c.output != nullptr) {
+            EXPECT_EQ(output, c.output);
+        }
+    }
+}
+
 // ---- Descriptor limit ----
 
 // Under RLIMIT_NOFILE 0 to 2 a poll of the three standard descriptors fails
