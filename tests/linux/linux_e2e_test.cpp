@@ -365,6 +365,7 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
             RunOptions o;
             o.dir = dir.path;
             o.childSetup = [&c, e] {
+                close(3);  // a descriptor the test runner may have left open
                 for (int fd = c.firstTaken; fd < 10; fd++)
                     if (dup2(2, fd) != fd)
                         return false;
