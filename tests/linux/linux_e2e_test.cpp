@@ -304,8 +304,8 @@ TEST_F(Linux, RefusedStatxFallsBackToFstat)
 // is plain, as the program's image cannot be checked either.
 TEST_F(Linux, NoStatusCallRefusesBeforeTruncating)
 {
-    if (!ProgramRunner().empty())
-        GTEST_SKIP() << "the emulator's own loader needs fstat and newfstatat to start";
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "an emulator's or a dynamic loader's own start needs fstat and newfstatat";
     const RefusedCase cases[] = {
         {"separate files", SeparateFiles, 5, "reset", "1 2 3 4", "old"},
         {"hard link", HardLink, 5, "reset", "1 2 3 4", "1 2 3 4"},
@@ -324,8 +324,8 @@ TEST_F(Linux, NoStatusCallRefusesBeforeTruncating)
 // either: the report is plain.
 TEST_F(Linux, OutputOfUnknownIdentityIsRefusedUntouched)
 {
-    if (!ProgramRunner().empty())
-        GTEST_SKIP() << "under the emulator the program's descriptors are not known in advance";
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "under an emulator or a dynamic loader the program's descriptors are not known in advance";
     std::vector<Refusal> refusals;
     for (Refusal r : StatusRefusals(EPERM, true)) {
         r.minFd = 4;
@@ -355,8 +355,8 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
     WriteFile(In(), "1 2 3 4");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.firstTaken == 3 && !ProgramRunner().empty()) {
-            std::printf("skipped under the runner: %s (the emulator's loader needs a descriptor below 10)\n", c.name);
+        if (c.firstTaken == 3 && !ProgramStartsAlone()) {
+            std::printf("skipped: %s (an emulator's or a dynamic loader's own closes need a descriptor below 10)\n", c.name);
             continue;
         }
         for (int e : {EIO, ENOSPC, EDQUOT}) {
@@ -385,8 +385,9 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
 // ending the process by the signal.
 TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
 {
-    if (!ProgramRunner().empty())
-        GTEST_SKIP() << "the emulator makes these calls for itself: refused, it cannot start or end";
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "an emulator or a sanitizer's run-time makes these calls for itself: refused, it cannot "
+                        "start or end";
     struct Case {
         const char* name;
         long call;
@@ -445,8 +446,8 @@ TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
 // standard input closed, descriptor 0 is free for both.
 TEST_F(Linux, ReportUnderADescriptorLimitBelowThree)
 {
-    if (!ProgramRunner().empty())
-        GTEST_SKIP() << "the emulator itself cannot start without free descriptors for its libraries";
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "an emulator or a dynamic loader cannot start without free descriptors for its libraries";
     struct Case {
         int limit;
         bool closeStdin;
