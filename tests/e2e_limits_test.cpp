@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -309,6 +310,27 @@ TEST_F(Probe, FrameLinesStopAtNineOnStandardOutput)
 // Files still open at a run-time error are not flushed: what the buffer
 // held is lost, and only what a full buffer drained earlier reaches the
 // file. Closed, the same output arrives whole.
+// Recursion without end overflows the stack at a call or a push, an access
+// just below the stack pointer: 202, and the report names the recursing
+// routine's line. The stack is limited so the overflow comes soon.
+TEST_F(Probe, EndlessRecursionIsAStackOverflow)
+{
+    RunOptions o;
+    o.childSetup = [] {
+        rlimit stack{8 << 20, 8 << 20};
+        return setrlimit(RLIMIT_STACK, &stack) == 0;
+    };
+    RunResult r = Run(1000000000, 1, o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 202);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("Runtime error 202 at \\$[0-9A-F]{16}"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("  \\$[0-9A-F]{16}  Descend,  line [0-9]+ of tests/probe/main.cpp")))
+        << lines[1];
+}
+
 TEST_F(Probe, FilesLeftOpenAreNotFlushedOnARunTimeError)
 {
     const struct {

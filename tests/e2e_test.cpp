@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -190,11 +191,12 @@ struct Copy : Run {
         Shell(Objcopy() + "--update-section .debug_line=" + section + " " + ProgramPath() + " " + copy);
     }
     // Missing input, then a bad fourth token: both reports, named or plain.
-    void ExpectReports(bool named)
+    void ExpectReports(bool named, unsigned timeout = 60)
     {
         RunOptions o;
         o.dir = work;
         o.program = copy;
+        o.timeout = timeout;
         ExpectProgramReport(RunProgram(o), 2, "reset", named);
         WriteFile(work + "/tovrax.in", "1 2 3 4x");
         ExpectProgramReport(RunProgram(o), 106, "read D", named);
@@ -249,6 +251,64 @@ TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
     CopyFile(SplitDir() + "/tovrax", copy);
     ExpectReports(false);
+}
+
+// A FIFO at a debug file's place is passed over at once: its open does not
+// wait for a writer, and only a regular file is used. A later place still
+// serves. A run that hangs ends by the timeout and fails.
+TEST_F(Copy, FifoAtADebugFilePlaceIsPassedOver)
+{
+    if (ProgramIsWindows())
+        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
+    std::string id = ReadFile(std::filesystem::path(ProgramPath()).parent_path().string() + "/dist/build-id");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    ASSERT_GT(id.size(), 2u);
+    const std::string byId = "lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug";
+    struct Case {
+        const char* name;
+        std::string fifo;  // under dir
+        std::string real;  // under dir, the debug file; empty: none
+        bool named;
+    } cases[] = {
+        {"by build ID, the debug file beside the program", byId, "bin/tovrax.debug", true},
+        {"by build ID alone", byId, "", false},
+        {"beside the program, the debug file in .debug/", "bin/tovrax.debug", "bin/.debug/tovrax.debug", true},
+        {"in .debug/ alone", "bin/.debug/tovrax.debug", "", false},
+    };
+    CopyFile(SplitDir() + "/tovrax", copy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.File("lib"));
+        std::filesystem::remove_all(bin + "/.debug");
+        std::filesystem::remove(bin + "/tovrax.debug");
+        std::filesystem::remove(work + "/tovrax.in");
+        std::filesystem::create_directories(std::filesystem::path(dir.File(c.fifo)).parent_path());
+        ASSERT_EQ(mkfifo(dir.File(c.fifo).c_str(), 0666), 0);
+        if (!c.real.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(dir.File(c.real)).parent_path());
+            CopyFile(SplitDir() + "/tovrax.debug", dir.File(c.real));
+        }
+        ExpectReports(c.named, 10);
+    }
+}
+
+// A position-independent program relocates itself from its dynamic section,
+// which stripping keeps: stripped it runs and gives plain lines, split off
+// its debug file (linked by name) it names them.
+TEST_F(Copy, StrippedOrSplitPositionIndependentProgramRunsAndReports)
+{
+    if (ProgramIsWindows())
+        GTEST_SKIP() << "a Linux build variant";
+    std::string pie = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
+    copy = bin + "/tovrax_pie";
+    Shell(Objcopy() + "--strip-all " + pie + " " + copy);
+    ExpectReports(false);
+    std::string debug = bin + "/tovrax_pie.debug";
+    Shell(Objcopy() + "--only-keep-debug " + pie + " " + debug);
+    Shell(Objcopy() + "--strip-all --add-gnu-debuglink=" + debug + " " + pie + " " + copy);
+    std::filesystem::remove(work + "/tovrax.in");
+    ExpectReports(true);
 }
 
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)

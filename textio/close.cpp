@@ -2,7 +2,8 @@
 #include "textio/os.h"
 #include "textio/textio.h"
 
-// A failed drain still closes the handle; its 101 stays pending.
+// A failed drain still closes the handle; its 101 stays pending. A close
+// that the OS reports as failed gives 101 for an output too (FileCloseFunc).
 void Close(TextRec& t)
 {
     if (InOutRes != 0)

@@ -37,8 +37,11 @@ void FileWriteFunc(TextRec& t)
     t.BufferPos = 0;
 }
 
+// A failed close of an output is a failed transfer: its bytes may not have
+// reached the file. An input's close tells nothing of what was read.
 void FileCloseFunc(TextRec& t)
 {
-    do_close(t.Handle);
+    if (!do_close(t.Handle) && t.Mode == ModeOutput && InOutRes == 0)
+        InOutRes = 101;
     t.Handle = UnusedHandle;
 }

@@ -20,8 +20,10 @@ int64_t do_read(int64_t h, uint8_t* buffer, int64_t n);
 // Writes n bytes; returns the count written. A failure stores the OS error
 // through Errno2InOutRes and returns 0.
 int64_t do_write(int64_t h, const uint8_t* buffer, int64_t n);
-// Closes h unless it is a device; the OS's result is ignored.
-void do_close(int64_t h);
+// Closes h unless it is a device. False when the OS reports the close as
+// failed (a file system may report a failed write only then); h is released
+// either way.
+bool do_close(int64_t h);
 // True exactly when h is one of the three standard handles.
 bool do_isdevice(int64_t h);
 

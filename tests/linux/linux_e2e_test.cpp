@@ -1,23 +1,30 @@
 // The built program under conditions only a Linux process meets: resource
-// limits, one file under two names, and signals sent by other processes.
+// limits, one file under two names, system calls the kernel refuses, and
+// signals sent by other processes.
 // Each case runs the program in a fresh directory as a user would.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sched.h>
 #include <signal.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/refuse.h"
+#include "tests/support/report.h"
 
 namespace {
 
@@ -189,6 +196,319 @@ TEST_F(Linux, OutputThatIsACopyOfTheInputIsReplaced)
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(ReadFile(Out()), "2");
+}
+
+// ---- Refused system calls ----
+
+// The program run with the given calls refused, in dir.
+RunResult RunRefusing(const std::string& dir, const std::vector<Refusal>& refusals)
+{
+    RunOptions o;
+    o.dir = dir;
+    o.childSetup = [refusals] { return RefuseCalls(refusals); };
+    return RunProgram(o);
+}
+
+const char* ErrnoName(int e)
+{
+    return e == ENOSYS ? "ENOSYS" : e == EPERM ? "EPERM" : e == EACCES ? "EACCES" : "?";
+}
+
+using Arrange = void (*)(const std::string& in, const std::string& out);
+
+void HardLink(const std::string& in, const std::string& out)
+{
+    std::filesystem::create_hard_link(in, out);
+}
+void OutputLinksToInput(const std::string&, const std::string& out)
+{
+    std::filesystem::create_symlink("tovrax.in", out);
+}
+void InputLinksToOutput(const std::string& in, const std::string& out)
+{
+    std::filesystem::rename(in, out);
+    std::filesystem::create_symlink("tovrax.out", in);
+}
+void SeparateFiles(const std::string&, const std::string& out)
+{
+    WriteFile(out, "old");
+}
+void InputIsADirectory(const std::string& in, const std::string& out)
+{
+    std::filesystem::remove(in);
+    std::filesystem::create_directory(in);
+    WriteFile(out, "old");
+}
+void InputIsMissing(const std::string& in, const std::string& out)
+{
+    std::filesystem::remove(in);
+    WriteFile(out, "old");
+}
+
+struct RefusedCase {
+    const char* name;
+    Arrange arrange;  // after tovrax.in holds "1 2 3 4"
+    int status;
+    const char* marker;  // the failing check, named in the report
+    const char* input;   // what tovrax.in then holds; null: not a file
+    const char* output;  // what tovrax.out then holds
+};
+
+// Each case in a fresh pair of files; the report names its line only when
+// the program's own image could be mapped.
+void RunRefusedCase(const std::string& dir, const RefusedCase& c, const std::vector<Refusal>& refusals, bool named)
+{
+    SCOPED_TRACE(c.name);
+    std::string in = dir + "/tovrax.in", out = dir + "/tovrax.out";
+    std::filesystem::remove_all(in);
+    std::filesystem::remove(out);
+    WriteFile(in, "1 2 3 4");
+    c.arrange(in, out);
+    RunResult r = RunRefusing(dir, refusals);
+    ASSERT_NE(r.status, ChildSetupFailed) << "the filter could not be installed";
+    if (c.status == 0) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+    } else {
+        ExpectProgramReport(r, c.status, c.marker, named);
+    }
+    if (c.input != nullptr) {
+        EXPECT_EQ(ReadFile(in), c.input);
+    }
+    EXPECT_EQ(ReadFile(out), c.output);
+}
+
+// A kernel before statx answers ENOSYS; a sandbox may answer EPERM or
+// EACCES. fstat tells the program the same, so nothing changes: one file
+// under two names is still refused untouched, a directory still fails at
+// Reset, the report still names its line.
+TEST_F(Linux, RefusedStatxFallsBackToFstat)
+{
+    const RefusedCase cases[] = {
+        {"hard link", HardLink, 5, "rewrite", "1 2 3 4", "1 2 3 4"},
+        {"output a symlink to the input", OutputLinksToInput, 5, "rewrite", "1 2 3 4", "1 2 3 4"},
+        {"input a symlink to the output", InputLinksToOutput, 5, "rewrite", "1 2 3 4", "1 2 3 4"},
+        {"directory tovrax.in", InputIsADirectory, 5, "reset", nullptr, "old"},
+        {"missing input: the report names its line", InputIsMissing, 2, "reset", nullptr, "old"},
+        {"separate files", SeparateFiles, 0, "", "1 2 3 4", "2"},
+    };
+    for (int e : {ENOSYS, EPERM, EACCES}) {
+        SCOPED_TRACE(ErrnoName(e));
+        for (const RefusedCase& c : cases)
+            RunRefusedCase(dir.path, c, StatusRefusals(e, false), true);
+    }
+}
+
+// With neither call, no file's identity is known: the input is refused at
+// Reset (5) and tovrax.out is never opened, let alone truncated. The report
+// is plain, as the program's image cannot be checked either.
+TEST_F(Linux, NoStatusCallRefusesBeforeTruncating)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "an emulator's or a dynamic loader's own start needs fstat and newfstatat";
+    const RefusedCase cases[] = {
+        {"separate files", SeparateFiles, 5, "reset", "1 2 3 4", "old"},
+        {"hard link", HardLink, 5, "reset", "1 2 3 4", "1 2 3 4"},
+        {"output a symlink to the input", OutputLinksToInput, 5, "reset", "1 2 3 4", "1 2 3 4"},
+    };
+    for (int e : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(ErrnoName(e));
+        for (const RefusedCase& c : cases)
+            RunRefusedCase(dir.path, c, StatusRefusals(e, true), false);
+    }
+}
+
+// The input's identity known, the output's not (the calls refused from its
+// descriptor on: 0-2 standard, 3 the input, 4 the output): Rewrite refuses
+// it untouched. The program's image, opened as 4 after that, is not known
+// either: the report is plain.
+TEST_F(Linux, OutputOfUnknownIdentityIsRefusedUntouched)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "under an emulator or a dynamic loader the program's descriptors are not known in advance";
+    std::vector<Refusal> refusals;
+    for (Refusal r : StatusRefusals(EPERM, true)) {
+        r.minFd = 4;
+        refusals.push_back(r);
+    }
+    const RefusedCase cases[] = {
+        {"separate files", SeparateFiles, 5, "rewrite", "1 2 3 4", "old"},
+        {"hard link", HardLink, 5, "rewrite", "1 2 3 4", "1 2 3 4"},
+    };
+    for (const RefusedCase& c : cases)
+        RunRefusedCase(dir.path, c, refusals, false);
+}
+
+// A file system may report a failed write only when the file is closed
+// (network file systems do: EIO, ENOSPC, EDQUOT). For tovrax.out that is a
+// failed transfer, 101, at the check after its Close; a failed close of the
+// input is no error. Every close of a descriptor from 10 on fails here, and
+// descriptors 4 to 9 are taken before the program starts, so its files open
+// as 3 (kept free for an emulator's loader, whose closes must succeed) and
+// 10, or both from 10 on.
+TEST_F(Linux, FailedCloseOfTheOutputIs101)
+{
+    struct Case {
+        const char* name;
+        int firstTaken;  // descriptors firstTaken to 9 are taken
+    } cases[] = {{"the output's close fails", 4}, {"both closes fail", 3}};
+    WriteFile(In(), "1 2 3 4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.firstTaken == 3 && !ProgramStartsAlone()) {
+            std::printf("skipped: %s (an emulator's or a dynamic loader's own closes need a descriptor below 10)\n", c.name);
+            continue;
+        }
+        for (int e : {EIO, ENOSPC, EDQUOT}) {
+            SCOPED_TRACE(e);
+            std::filesystem::remove(Out());
+            RunOptions o;
+            o.dir = dir.path;
+            o.childSetup = [&c, e] {
+                close(3);  // a descriptor the test runner may have left open
+                for (int fd = c.firstTaken; fd < 10; fd++)
+                    if (dup2(2, fd) != fd)
+                        return false;
+                return RefuseCalls({{SYS_close, e, 10}});
+            };
+            ExpectProgramReport(RunProgram(o), 101, "close G");
+            EXPECT_EQ(ReadFile(Out()), "2") << "the digit was written before the close";
+            EXPECT_EQ(ReadFile(In()), "1 2 3 4");
+        }
+    }
+}
+
+// Refused calls of the process's own set-up and end. exit_group refused:
+// exit ends the one thread, and so the process. rt_sigaction refused:
+// SIGXFSZ and SIGPIPE are blocked instead of ignored, so a write over the
+// file-size limit or into a closed pipe still fails with a code rather than
+// ending the process by the signal.
+TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "an emulator or a sanitizer's run-time makes these calls for itself: refused, it cannot "
+                        "start or end";
+    struct Case {
+        const char* name;
+        long call;
+        std::string input;  // empty: tovrax.in is missing
+        long fileLimit;     // < 0: none
+        StdoutMode out;
+        int status;
+        const char* output;  // what tovrax.out then holds; null: absent
+    } cases[] = {
+        {"exit_group", SYS_exit_group, "1 2 3 4", -1, StdoutMode::Pipe, 0, "2"},
+        {"exit_group, after a report", SYS_exit_group, "", -1, StdoutMode::Pipe, 2, nullptr},
+        {"rt_sigaction, output over the file-size limit", SYS_rt_sigaction, "1 2 3 4", 0, StdoutMode::Pipe, 101, ""},
+        {"rt_sigaction, report into a closed pipe", SYS_rt_sigaction, "", -1, StdoutMode::BrokenPipe, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In());
+        std::filesystem::remove(Out());
+        if (!c.input.empty())
+            WriteFile(In(), c.input);
+        RunOptions o;
+        o.dir = dir.path;
+        o.out = c.out;
+        o.timeout = 10;
+        long call = c.call, limit = c.fileLimit;
+        o.childSetup = [call, limit] {
+            rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            if (limit >= 0) {
+                rlimit fsize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                setrlimit(RLIMIT_FSIZE, &fsize);
+            }
+            return RefuseCalls({{call, EPERM}});
+        };
+        RunResult r = RunProgram(o);
+        EXPECT_TRUE(r.exited) << "ended by a signal or the timeout";
+        EXPECT_EQ(r.status, c.status);
+        if (c.status != 0 && c.out == StdoutMode::Pipe) {
+            EXPECT_EQ(r.out.rfind("Runtime error " + std::to_string(c.status) + " at $", 0), 0u) << r.out;
+        }
+        bool exists = false;
+        std::string output = ReadFile(Out(), &exists);
+        EXPECT_EQ(exists, c.output != nullptr);
+        if (c.output != nullptr) {
+            EXPECT_EQ(output, c.output);
+        }
+    }
+}
+
+// ---- Descriptor limit ----
+
+// Under RLIMIT_NOFILE 0 to 2 a poll of the three standard descriptors fails
+// (EINVAL); each is then asked on its own, and the report still reaches
+// standard output. The open of tovrax.in finds no free descriptor first
+// (EMFILE, 4) and the program's image cannot be mapped: plain lines. With
+// standard input closed, descriptor 0 is free for both.
+TEST_F(Linux, ReportUnderADescriptorLimitBelowThree)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << "an emulator or a dynamic loader cannot start without free descriptors for its libraries";
+    struct Case {
+        int limit;
+        bool closeStdin;
+        int status;
+        bool named;
+    } cases[] = {{0, false, 4, false}, {1, false, 4, false}, {2, false, 4, false}, {1, true, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + (c.closeStdin ? ", standard input closed" : ""));
+        RunOptions o;
+        o.dir = dir.path;
+        o.closeStdin = c.closeStdin;
+        o.childSetup = [&c] {
+            rlimit files{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
+            return setrlimit(RLIMIT_NOFILE, &files) == 0;
+        };
+        ExpectProgramReport(RunProgram(o), c.status, "reset", c.named);
+        EXPECT_FALSE(PathExists(Out()));
+    }
+}
+
+// ---- Files on two file systems ----
+
+// Two fresh tmpfs mounts number their first files alike: the same inode
+// number on another device is another file, and the run succeeds.
+TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
+{
+    std::string a = dir.File("a"), b = dir.File("b");
+    std::filesystem::create_directory(a);
+    std::filesystem::create_directory(b);
+    std::string program = ProgramPath();
+    // In a child with a mount namespace of its own; it prints what it found.
+    RunResult r = RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", a.c_str(), "tmpfs", 0, nullptr) != 0 || mount("tmpfs", b.c_str(), "tmpfs", 0, nullptr) != 0) {
+            std::printf("skip: no private tmpfs mounts here (needs root)");
+            std::fflush(stdout);
+            _exit(0);
+        }
+        WriteFile(a + "/tovrax.in", "1 2 3 4");
+        WriteFile(b + "/target", "old");
+        std::filesystem::create_symlink(b + "/target", a + "/tovrax.out");
+        struct stat in{}, out{};
+        stat((a + "/tovrax.in").c_str(), &in);
+        stat((b + "/target").c_str(), &out);
+        if (in.st_ino != out.st_ino || in.st_dev == out.st_dev) {
+            std::printf("skip: the two mounts' inode numbers do not coincide");
+            std::fflush(stdout);
+            _exit(0);
+        }
+        RunOptions o;
+        o.dir = a;
+        o.program = program;
+        RunResult run = RunProgram(o);
+        std::printf("status %d, out [%s], report [%s]", run.status, ReadFile(b + "/target").c_str(), run.out.c_str());
+        std::fflush(stdout);
+        _exit(0);
+    });
+    ASSERT_TRUE(r.exited);
+    if (r.out.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << r.out.substr(6);
+    EXPECT_EQ(r.out, "status 0, out [2], report []");
 }
 
 // ---- Signals from other processes ----

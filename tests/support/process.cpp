@@ -52,6 +52,30 @@ bool ProgramIsWindows()
     return std::filesystem::path(ProgramPath()).extension() == ".exe";
 }
 
+// An ELF program with a PT_INTERP header is started by that interpreter.
+static bool HasInterpreter(const std::string& path)
+{
+    std::string elf = ReadFile(path);
+    auto word = [&](size_t at, size_t size) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < size && at + i < elf.size(); i++)
+            v |= uint64_t{static_cast<unsigned char>(elf[at + i])} << (8 * i);
+        return v;
+    };
+    if (elf.size() < 64 || elf.compare(0, 4, "\x7f" "ELF") != 0)
+        return false;
+    uint64_t table = word(32, 8), entrySize = word(54, 2), count = word(56, 2);
+    for (uint64_t i = 0; i < count; i++)
+        if (word(table + i * entrySize, 4) == 3)  // PT_INTERP
+            return true;
+    return false;
+}
+
+bool ProgramStartsAlone()
+{
+    return ProgramRunner().empty() && !ProgramIsWindows() && !HasInterpreter(ProgramPath());
+}
+
 std::string ProgramTool(const std::string& name)
 {
     const char* fallback = ProgramIsWindows() ? "x86_64-w64-mingw32-" : TOVRAX_DEFAULT_TOOLS;
@@ -139,7 +163,7 @@ RunResult RunProgram(const RunOptions& o)
             close(0);
         if (o.childSetup && !o.childSetup())
             _exit(ChildSetupFailed);
-        alarm(60);  // a hang ends as a signal, never as a stuck test run
+        alarm(o.timeout);  // a hang ends as a signal, never as a stuck test run
         ExecCommand(argv);
         _exit(127);
     }

@@ -15,6 +15,7 @@ struct RunOptions {
     StdoutMode out = StdoutMode::Pipe;
     bool closeStdin = false;
     std::string outFile;            // standard output's file in File mode
+    unsigned timeout = 60;          // seconds; a run that takes longer ends by SIGALRM
     // Runs in the child after it has entered `dir`, before the program
     // starts; false ends the child with ChildSetupFailed.
     std::function<bool()> childSetup;
@@ -53,6 +54,10 @@ std::string ProgramRunner();
 std::string ProgramTool(const std::string& name);
 // True for a Windows program (run under Wine).
 bool ProgramIsWindows();
+// True when nothing runs in the program's process before its own code: no
+// runner, and no program interpreter (a hosted build's dynamic loader).
+// Only then are the program's own system calls all the process makes.
+bool ProgramStartsAlone();
 // The words that start program (empty: ProgramPath()) under its runner.
 std::vector<std::string> ProgramCommand(const std::string& program = "");
 // Replaces the process with command, looked up in PATH when it has no '/'.

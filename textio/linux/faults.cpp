@@ -77,7 +77,7 @@ static SigAction ActionOf(uintptr_t handler, unsigned long flags)
 [[noreturn]] static void EndBySignal(int sig)
 {
     SetSigAction(sig, ActionOf(SIG_DFL, 0));
-    UnblockSignal(sig);
+    ChangeSignalMask(SIG_UNBLOCK, sig);
     RaiseInThisThread(sig);
     do_exitprocess(128 + sig);  // not reached: the signal ends the process
 }
@@ -104,7 +104,9 @@ static void FaultSignal(int sig, SigInfo* si, void* context)
 // is ignored, so the write fails with an error number instead and the
 // channel reports it like any other failed write (101). SIGPIPE: a write
 // into a pipe nobody reads (EPIPE). SIGXFSZ: a write beyond the file-size
-// limit, RLIMIT_FSIZE (EFBIG).
+// limit, RLIMIT_FSIZE (EFBIG). Where the action cannot be set, the signal is
+// blocked instead: the write fails all the same, and the signal stays
+// pending until the process ends.
 static const int WriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
 
 void do_installfaulthandler(FaultFunc onfault)
@@ -117,5 +119,6 @@ void do_installfaulthandler(FaultFunc onfault)
     for (int sig : FaultSignals)
         SetSigAction(sig, fault);
     for (int sig : WriteFailureSignals)
-        SetSigAction(sig, ActionOf(SIG_IGN, 0));
+        if (SetSigAction(sig, ActionOf(SIG_IGN, 0)) != 0)
+            ChangeSignalMask(SIG_BLOCK, sig);
 }

@@ -1,5 +1,10 @@
-// Files over the kernel's file calls. An interrupted call is made again.
+// Files over the kernel's file calls. No call here is made again on EINTR,
+// as none can end with it: the only handlers the program installs, for the
+// processor faults, never return to the code they interrupt, and a signal
+// without a handler either ends the process or lets the kernel restart the
+// call.
 #include "textio/linux/errors.h"
+#include "textio/linux/status.h"
 #include "textio/linux/syscall.h"
 #include "textio/os.h"
 #include "textio/textio.h"
@@ -20,7 +25,7 @@ struct OpenInput {
 static OpenInput Inputs[8];
 static int InputCount;
 
-static bool IsOpenForInput(const Statx& st)
+static bool IsOpenForInput(const FileStatus& st)
 {
     for (int i = 0; i < InputCount; i++)
         if (Inputs[i].ino == st.ino && Inputs[i].devMajor == st.devMajor && Inputs[i].devMinor == st.devMinor)
@@ -28,7 +33,7 @@ static bool IsOpenForInput(const Statx& st)
     return false;
 }
 
-static void RememberInput(long fd, const Statx& st)
+static void RememberInput(long fd, const FileStatus& st)
 {
     if (InputCount < static_cast<int>(sizeof Inputs / sizeof Inputs[0]))
         Inputs[InputCount++] = OpenInput{fd, st.ino, st.devMajor, st.devMinor};
@@ -46,7 +51,7 @@ static void ForgetInput(int64_t fd)
 
 // ---- Opening ----
 
-static uint16_t FileType(const Statx& st)
+static uint16_t FileType(const FileStatus& st)
 {
     return st.mode & S_IFMT;
 }
@@ -57,13 +62,13 @@ static void Refuse(long fd, uint32_t oserror)
     Errno2InOutRes(oserror);
 }
 
-// A directory opens for reading here but not on the home platform.
+// A directory opens for reading here but not on the home platform. A file
+// whose identity cannot be learnt is refused (5): Rewrite could not tell it
+// from the output.
 static bool AcceptInput(long fd)
 {
-    Statx st;
-    if (FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_INO, st) != 0)
-        return true;
-    if (FileType(st) == S_IFDIR) {
+    FileStatus st;
+    if (!StatusOf(static_cast<int>(fd), st) || FileType(st) == S_IFDIR) {
         Refuse(fd, 5);
         return false;
     }
@@ -73,17 +78,21 @@ static bool AcceptInput(long fd)
 
 // The output is opened without truncation, checked against the files open
 // for input (32: the home platform's sharing violation, an I/O result of
-// 5), and only then truncated. Devices, pipes and terminals have nothing to
-// truncate.
+// 5), and only then truncated; one whose identity cannot be learnt is
+// refused (5) untouched, as it might be the input. Devices, pipes and
+// terminals have nothing to truncate.
 static bool AcceptOutput(long fd)
 {
-    Statx st;
-    bool known = FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_INO | STATX_SIZE, st) == 0;
-    if (known && IsOpenForInput(st)) {
+    FileStatus st;
+    if (!StatusOf(static_cast<int>(fd), st)) {
+        Refuse(fd, 5);
+        return false;
+    }
+    if (IsOpenForInput(st)) {
         Refuse(fd, 32);
         return false;
     }
-    if (!known || (FileType(st) == S_IFREG && st.size != 0)) {
+    if (FileType(st) == S_IFREG && st.size != 0) {
         long result = Ftruncate(static_cast<int>(fd), 0);
         if (result != 0) {
             Close(static_cast<int>(fd));
@@ -99,10 +108,7 @@ void do_open(TextRec& t, const char* name, int request)
     t.Handle = UnusedHandle;
     bool reading = request == OpenRead;
     int flags = O_NOCTTY | (reading ? O_RDONLY : O_WRONLY | O_CREAT);
-    long fd;
-    do
-        fd = OpenAt(name, flags, 0666);
-    while (fd == -EINTR);
+    long fd = OpenAt(name, flags, 0666);
     if (fd < 0) {
         StoreOSError(fd, !reading);
         return;
@@ -115,10 +121,7 @@ void do_open(TextRec& t, const char* name, int request)
 
 int64_t do_read(int64_t h, uint8_t* buffer, int64_t n)
 {
-    long count;
-    do
-        count = Read(static_cast<int>(h), buffer, static_cast<size_t>(n));
-    while (count == -EINTR);
+    long count = Read(static_cast<int>(h), buffer, static_cast<size_t>(n));
     if (count < 0) {
         StoreOSError(count, false);
         return 0;
@@ -136,10 +139,10 @@ int64_t do_write(int64_t h, const uint8_t* buffer, int64_t n)
     return count;
 }
 
-void do_close(int64_t h)
+bool do_close(int64_t h)
 {
     if (do_isdevice(h))
-        return;
+        return true;
     ForgetInput(h);
-    Close(static_cast<int>(h));
+    return Close(static_cast<int>(h)) == 0;
 }

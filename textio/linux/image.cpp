@@ -1,6 +1,7 @@
 // The program's own image, for the line information of the report.
 #include "textio/linux/image.h"
 
+#include "textio/linux/status.h"
 #include "textio/linux/syscall.h"
 #include "textio/os.h"
 
@@ -26,23 +27,24 @@ uint64_t StackAuxValue(const uint64_t* stack, uint64_t type)
     return 0;
 }
 
+// Only a regular file is mapped. The open cannot wait: a FIFO at a debug
+// file's place would block it until some process opened the FIFO for
+// writing.
 bool do_mapfile(const char* path, MappedFile& m)
 {
     m = MappedFile{};
-    long fd = OpenAt(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_CLOEXEC, 0);
+    long fd = OpenAt(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    Statx st;
+    FileStatus st;
     long at = -1;
-    if (FdStatx(static_cast<int>(fd), STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MTIME, st) == 0 && (st.mode & S_IFMT) == S_IFREG &&
-        st.size > 0)
+    if (StatusOf(static_cast<int>(fd), st) && (st.mode & S_IFMT) == S_IFREG && st.size > 0)
         at = Mmap(nullptr, st.size, PROT_READ, MAP_PRIVATE, static_cast<int>(fd), 0);
     Close(static_cast<int>(fd));
     if (MmapFailed(at))
         return false;
-    // statx's modification time is times[6] (seconds) and times[7] (nanoseconds).
     uint64_t device = uint64_t{st.devMajor} << 32 | st.devMinor;
-    uint64_t mtime = st.times[6] * 1000000000u + (st.times[7] & 0xFFFFFFFFu);
+    uint64_t mtime = static_cast<uint64_t>(st.mtime) * 1000000000u + st.mtimeNsec;
     m = MappedFile{reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(st.size), device, st.ino, mtime};
     return true;
 }

@@ -10,9 +10,10 @@
 //     call with up to six arguments; returns the kernel's result, >= 0 or
 //     -errno. It never touches the C library's errno.
 //   - namespace nr: the numbers of the calls the layer makes: read, write,
-//     openat, close, statx, mmap, munmap, mprotect, readlinkat, ppoll,
-//     ftruncate, rt_sigaction, rt_sigprocmask, sigaltstack, getpid, gettid,
-//     tgkill, exit_group.
+//     openat, close, statx, fstat, mmap, munmap, mprotect, readlinkat, ppoll,
+//     fcntl, ftruncate, rt_sigaction, rt_sigprocmask, sigaltstack, getpid,
+//     gettid, tgkill, exit_group, exit.
+//   - KernelStat: fstat's record (dev, ino, mode, size, mtime, mtimeNsec).
 //   - FaultSignals: the signals by which the processor reports a fault
 //     (each becomes a run-time error; a signal other than SIGFPE and
 //     SIGSEGV gives 216).

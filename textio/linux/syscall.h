@@ -15,11 +15,12 @@ namespace kernel {
 inline constexpr int EPERM = 1, ENOENT = 2, EINTR = 4, EIO = 5, EBADF = 9, EACCES = 13, EBUSY = 16,
                      EEXIST = 17, ENOTDIR = 20, EISDIR = 21, EINVAL = 22, ENFILE = 23, EMFILE = 24,
                      ETXTBSY = 26, EFBIG = 27, ENOSPC = 28, EROFS = 30, EPIPE = 32, ENAMETOOLONG = 36,
-                     ENOTEMPTY = 39, ELOOP = 40, EDQUOT = 122;
+                     ENOSYS = 38, ENOTEMPTY = 39, ELOOP = 40, EDQUOT = 122;
 
 // ---- Files ----
 inline constexpr int O_RDONLY = 0, O_WRONLY = 01, O_CREAT = 0100, O_NOCTTY = 0400, O_TRUNC = 01000,
-                     O_CLOEXEC = 02000000;
+                     O_NONBLOCK = 04000, O_CLOEXEC = 02000000;
+inline constexpr int F_GETFD = 1;
 inline constexpr int AT_FDCWD = -100, AT_EMPTY_PATH = 0x1000;
 struct PollFd {
     int32_t fd;
@@ -69,6 +70,8 @@ inline long FdStatx(int fd, uint32_t mask, Statx& st)
 {
     return Syscall(nr::statx, fd, reinterpret_cast<long>(""), AT_EMPTY_PATH, mask, reinterpret_cast<long>(&st));
 }
+inline long Fstat(int fd, KernelStat& st) { return Syscall(nr::fstat, fd, reinterpret_cast<long>(&st)); }
+inline long Fcntl(int fd, int command) { return Syscall(nr::fcntl, fd, command); }
 // Polls without waiting.
 inline long PollNow(PollFd* fds, unsigned long n)
 {
@@ -133,11 +136,11 @@ inline long SetSigAction(int sig, const SigAction& sa)
 {
     return Syscall(nr::rt_sigaction, sig, reinterpret_cast<long>(&sa), 0, sizeof sa.mask);
 }
-inline constexpr int SIG_UNBLOCK = 1;
-inline long UnblockSignal(int sig)
+inline constexpr int SIG_BLOCK = 0, SIG_UNBLOCK = 1;
+inline long ChangeSignalMask(int how, int sig)
 {
     uint64_t mask = uint64_t{1} << (sig - 1);
-    return Syscall(nr::rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(&mask), 0, sizeof mask);
+    return Syscall(nr::rt_sigprocmask, how, reinterpret_cast<long>(&mask), 0, sizeof mask);
 }
 inline long RaiseInThisThread(int sig)
 {
@@ -148,10 +151,14 @@ inline long SetSigAltStack(const SigStack& ss) { return Syscall(nr::sigaltstack,
 // ---- Process ----
 inline constexpr uint64_t AT_NULL = 0, AT_ENTRY = 9;
 
+// The program has one thread, so when exit_group is refused, exit ends the
+// process all the same.
 [[noreturn]] inline void ExitGroup(int status)
 {
-    for (;;)
+    for (;;) {
         Syscall(nr::exit_group, status);
+        Syscall(nr::exit, status);
+    }
 }
 
 }  // namespace kernel

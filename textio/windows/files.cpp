@@ -80,8 +80,7 @@ int64_t do_write(int64_t h, const uint8_t* buffer, int64_t n)
     return count;
 }
 
-void do_close(int64_t h)
+bool do_close(int64_t h)
 {
-    if (!do_isdevice(h))
-        CloseHandle(AsHandle(h));
+    return do_isdevice(h) || CloseHandle(AsHandle(h)) != 0;
 }

@@ -4,6 +4,8 @@
 
 #include "textio/os.h"
 
+// Only a file on disk is mapped, never a pipe or a device at a debug file's
+// place.
 bool do_mapfile(const char* path, MappedFile& m)
 {
     m = MappedFile{};
@@ -20,7 +22,8 @@ bool do_mapfile(const char* path, MappedFile& m)
     LARGE_INTEGER size{};
     BY_HANDLE_FILE_INFORMATION info{};
     const void* view = nullptr;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && GetFileInformationByHandle(file, &info)) {
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+        GetFileInformationByHandle(file, &info)) {
         HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (mapping != nullptr) {
             view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);

@@ -22,6 +22,7 @@ inline long Syscall(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 
 // The generic table: there is no open, stat or readlink, only the *at calls.
 namespace nr {
+inline constexpr long fcntl = 25;
 inline constexpr long ftruncate = 46;
 inline constexpr long openat = 56;
 inline constexpr long close = 57;
@@ -29,6 +30,8 @@ inline constexpr long read = 63;
 inline constexpr long write = 64;
 inline constexpr long ppoll = 73;
 inline constexpr long readlinkat = 78;
+inline constexpr long fstat = 80;
+inline constexpr long exit = 93;
 inline constexpr long exit_group = 94;
 inline constexpr long tgkill = 131;
 inline constexpr long sigaltstack = 132;
@@ -42,6 +45,20 @@ inline constexpr long mmap = 222;
 inline constexpr long mprotect = 226;
 inline constexpr long statx = 291;
 }  // namespace nr
+
+// fstat's record in the generic layout, the older call statx replaced; the
+// fields the layer reads.
+struct KernelStat {
+    uint64_t dev, ino;
+    uint32_t mode, nlink, uid, gid;
+    uint64_t rdev, pad1;
+    int64_t size;
+    int32_t blksize, pad2;
+    int64_t blocks;
+    uint64_t atime, atimeNsec, mtime, mtimeNsec, ctime, ctimeNsec;
+    uint32_t unused[2];
+};
+static_assert(sizeof(KernelStat) == 128);
 
 // The signals by which the processor reports a fault: SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, and SIGTRAP for a breakpoint instruction (brk, which is

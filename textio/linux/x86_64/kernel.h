@@ -24,12 +24,15 @@ namespace nr {
 inline constexpr long read = 0;
 inline constexpr long write = 1;
 inline constexpr long close = 3;
+inline constexpr long fstat = 5;
 inline constexpr long mmap = 9;
 inline constexpr long mprotect = 10;
 inline constexpr long munmap = 11;
 inline constexpr long rt_sigaction = 13;
 inline constexpr long rt_sigprocmask = 14;
 inline constexpr long getpid = 39;
+inline constexpr long exit = 60;
+inline constexpr long fcntl = 72;
 inline constexpr long ftruncate = 77;
 inline constexpr long sigaltstack = 131;
 inline constexpr long gettid = 186;
@@ -40,6 +43,17 @@ inline constexpr long readlinkat = 267;
 inline constexpr long ppoll = 271;
 inline constexpr long statx = 332;
 }  // namespace nr
+
+// fstat's record, the older call statx replaced; the fields the layer reads.
+struct KernelStat {
+    uint64_t dev, ino, nlink;
+    uint32_t mode, uid, gid, pad0;
+    uint64_t rdev;
+    int64_t size, blksize, blocks;
+    uint64_t atime, atimeNsec, mtime, mtimeNsec, ctime, ctimeNsec;
+    int64_t unused[3];
+};
+static_assert(sizeof(KernelStat) == 144);
 
 // The signals by which the processor reports a fault: SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL.

@@ -1,0 +1,52 @@
+// A file's type, identity, size and modification time. statx is the call of
+// today's kernels; a kernel before it answers ENOSYS, and a sandbox that
+// does not know it may answer ENOSYS, EPERM or EACCES. Then fstat, the call
+// statx replaced, tells the same.
+#include "textio/linux/status.h"
+
+#include "textio/linux/syscall.h"
+
+using namespace kernel;
+
+// fstat's device number holds the major in bits 8-19 and 32-63, the minor in
+// bits 0-7 and 20-31.
+static void FromStat(const KernelStat& k, FileStatus& st)
+{
+    st.mode = static_cast<uint16_t>(k.mode);
+    st.devMajor = static_cast<uint32_t>((k.dev >> 8 & 0xFFF) | (k.dev >> 32 & 0xFFFFF000));
+    st.devMinor = static_cast<uint32_t>((k.dev & 0xFF) | (k.dev >> 12 & 0xFFFFFF00));
+    st.ino = k.ino;
+    st.size = static_cast<uint64_t>(k.size);
+    st.mtime = static_cast<int64_t>(k.mtime);
+    st.mtimeNsec = static_cast<uint32_t>(k.mtimeNsec);
+}
+
+// statx's modification time is times[6] (seconds) and times[7] (the low
+// half: nanoseconds).
+static void FromStatx(const Statx& x, FileStatus& st)
+{
+    st.mode = x.mode;
+    st.devMajor = x.devMajor;
+    st.devMinor = x.devMinor;
+    st.ino = x.ino;
+    st.size = x.size;
+    st.mtime = static_cast<int64_t>(x.times[6]);
+    st.mtimeNsec = static_cast<uint32_t>(x.times[7]);
+}
+
+bool StatusOf(int fd, FileStatus& st)
+{
+    Statx x;
+    long result = FdStatx(fd, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, x);
+    if (result == 0) {
+        FromStatx(x, st);
+        return true;
+    }
+    if (result != -ENOSYS && result != -EPERM && result != -EACCES)
+        return false;
+    KernelStat k;
+    if (Fstat(fd, k) != 0)
+        return false;
+    FromStat(k, st);
+    return true;
+}

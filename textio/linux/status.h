@@ -1,0 +1,16 @@
+#pragma once
+// What the layer learns of an open file, from statx or, where statx is
+// refused, from fstat.
+#include <cstdint>
+
+struct FileStatus {
+    uint16_t mode;  // type and permissions
+    uint32_t devMajor, devMinor;
+    uint64_t ino;
+    uint64_t size;
+    int64_t mtime;  // seconds
+    uint32_t mtimeNsec;
+};
+
+// False when neither call tells the file's identity.
+bool StatusOf(int fd, FileStatus& st);
