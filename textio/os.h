@@ -40,6 +40,9 @@ void do_stdhandles(int64_t& in, int64_t& out, int64_t& err);
 // number, the faulting instruction and the frame it ran in. It never returns.
 using FaultFunc = void (*)(uint16_t code, void* address, void* frame);
 void do_installfaulthandler(FaultFunc onfault);
+// A report that keeps faulting outside the guard ends the process at the
+// fault after this many, with that fault's number as status.
+inline constexpr int FaultLimit = 16;
 
 // Runs fn(arg) under the guard. Returns true when fn ran to its end, false
 // when a fault or do_unwindguard ended it early. Guards do not nest.
@@ -69,6 +72,8 @@ bool do_selfpath(char* buffer, size_t cap);
 uint64_t do_moduleanchor();
 
 // ---- Frames ----
-// Reads the return address and the caller's frame saved in a frame. The
-// same on every platform of this program (textio/readframe.cpp).
+// Reads the return address and the caller's frame from the frame record at
+// a frame pointer. Where the record lies is the processor's: each platform
+// layer reads it as its processor keeps it (textio/linux/frame.cpp with the
+// processor's offsets, textio/windows/frame.cpp).
 void do_readframe(void* frame, void*& address, void*& next);
