@@ -241,7 +241,7 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     ASSERT_GE(image.build_id.size, 2u) << "the program has no build ID";
     std::string id = HexOf(image.build_id);
     std::string other = good;
-    other[image.build_id.data - reinterpret_cast<const uint8_t*>(good.data())] ^= 1;
+    other[static_cast<size_t>(image.build_id.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
     TempDir t;
     std::string bin = t.path + "/bin/", root = t.path + "/root";
     std::string name = id.substr(0, 2) + "/" + id.substr(2) + ".debug";
