@@ -9,6 +9,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/report.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ struct Copy : Run {
         std::filesystem::create_directories(work);
     }
     static std::string Objcopy() { return ProgramTool("objcopy") + " "; }
+    static std::string Q(const std::string& path) { return ShellQuote(path); }
     static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
     static void CopyFile(const std::string& from, const std::string& to)
     {
@@ -183,21 +185,29 @@ struct Copy : Run {
     void EditedLineTable(void (*edit)(std::string& section))
     {
         std::string section = dir.File("line");
-        Shell(Objcopy() + "--dump-section .debug_line=" + section + " " + ProgramPath() + " " + dir.File("scratch"));
+        Shell(Objcopy() + "--dump-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " + Q(dir.File("scratch")));
         std::string bytes = ReadFile(section);
         edit(bytes);
         WriteFile(section, bytes);
-        Shell(Objcopy() + "--update-section .debug_line=" + section + " " + ProgramPath() + " " + copy);
+        Shell(Objcopy() + "--update-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " + Q(copy));
     }
-    // Missing input, then a bad fourth token: both reports, named or plain.
-    void ExpectReports(bool named)
+    // Missing input, then a bad fourth token: both reports, named or plain
+    // (or naming the routine alone, when `routineAllowed`).
+    void ExpectReports(bool named, bool routineAllowed = false)
     {
         RunOptions o;
         o.dir = work;
         o.program = copy;
-        ExpectProgramReport(RunProgram(o), 2, "reset", named);
+        RunResult missing = RunProgram(o);
         WriteFile(work + "/tovrax.in", "1 2 3 4x");
-        ExpectProgramReport(RunProgram(o), 106, "read D", named);
+        RunResult bad = RunProgram(o);
+        if (routineAllowed) {
+            ExpectProgramReportPlainOrRoutine(missing, 2);
+            ExpectProgramReportPlainOrRoutine(bad, 106);
+        } else {
+            ExpectProgramReport(missing, 2, "reset", named);
+            ExpectProgramReport(bad, 106, "read D", named);
+        }
         EXPECT_EQ(ReadFile(work + "/tovrax.out"), "");
     }
 };
@@ -209,7 +219,7 @@ std::string SplitDir()
 
 TEST_F(Copy, StrippedProgramGivesPlainLines)
 {
-    Shell(Objcopy() + "--strip-debug " + ProgramPath() + " " + copy);
+    Shell(Objcopy() + "--strip-debug " + Q(ProgramPath()) + " " + Q(copy));
     ExpectReports(false);
 }
 
@@ -251,10 +261,13 @@ TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
     ExpectReports(false);
 }
 
+// Half a line table gives no line for the main program, or a wrong one it
+// rejects; the routine, read from the entries, may still be named (as in an
+// unoptimised build, whose main program lies in the lost half).
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)
 {
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
-    ExpectReports(false);
+    ExpectReports(false, true);
 }
 
 TEST_F(Copy, GarbledLineTableGivesPlainLines)

@@ -83,6 +83,7 @@ static RunResult Collect(pid_t pid, int readEnd, StdoutMode mode)
     waitpid(pid, &st, 0);
     r.exited = WIFEXITED(st);
     r.status = r.exited ? WEXITSTATUS(st) : -1;
+    r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
     return r;
 }
 
@@ -140,6 +141,7 @@ RunResult RunProgram(const RunOptions& o)
         waitpid(pid, &st, 0);
         r.exited = WIFEXITED(st);
         r.status = r.exited ? WEXITSTATUS(st) : -1;
+        r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         return r;
     }
     return Collect(pid, fds[0], o.out);

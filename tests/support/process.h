@@ -29,6 +29,7 @@ inline constexpr int ChildSetupFailed = 125;
 struct RunResult {
     bool exited = false;  // false: killed by a signal or timed out
     int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it, when not exited
     std::string out;      // standard output (Pipe mode)
 };
 

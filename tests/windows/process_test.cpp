@@ -15,13 +15,16 @@ namespace {
 const std::string Hex = "\\$([0-9A-F]{16})";
 
 // Header, the error's address again, then `walked` lines of the frame walk
-// and the empty line. An address line may name its routine and source line.
-void ExpectReportShape(const std::string& out, uint32_t code, int walked)
+// (up to `walked + mayAdd`) and the empty line. An address line may name its
+// routine and source line.
+void ExpectReportShape(const std::string& out, uint32_t code, int walked, int mayAdd = 0)
 {
     const std::string rest = "[^\r\n]*\r\n";
     std::string pattern = "Runtime error " + std::to_string(code) + " at " + Hex + "\r\n  \\$\\1" + rest;
     for (int i = 0; i < walked; i++)
         pattern += "  " + Hex + rest;
+    for (int i = 0; i < mayAdd; i++)
+        pattern += "(?:  " + Hex + rest + ")?";
     pattern += "\r\n";
     EXPECT_TRUE(std::regex_match(out, std::regex(pattern))) << out;
 }
@@ -182,27 +185,30 @@ TEST(Exit, StatusKeepsAll32Bits)
 // Each fault is reported with its code and the frame the probe faulted in.
 TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
 {
+    // A small routine that faults may set up no frame of its own (an
+    // optimised one does not): when it has one, the walk names its caller
+    // too, one line more (mayAdd).
     struct Case {
         const char* probe;
         uint32_t code;
-        int walked;
+        int walked, mayAdd;
     } cases[] = {
-        {"access", 216, 1},
-        {"illegal", 216, 1},
-        {"privileged", 216, 1},
-        {"divide", 200, 1},
+        {"access", 216, 1, 1},
+        {"illegal", 216, 1, 1},
+        {"privileged", 216, 1, 1},
+        {"divide", 200, 1, 1},
         // A routine with a frame of its own: the walk names its caller too.
-        {"float", 207, 2},
+        {"float", 207, 2, 0},
         // The report after a stack overflow runs on a stack of its own; the
         // walk stops after 9 lines on a standard handle.
-        {"stack", 202, 9},
+        {"stack", 202, 9, 0},
         // A fault in that walk ends it; the status stays the overflow's.
-        {"stackwalk", 202, 0},
+        {"stackwalk", 202, 0, 0},
     };
     for (const Case& c : cases) {
         ChildResult r = Probe(c.probe);
         EXPECT_EQ(r.status, c.code) << c.probe;
-        ExpectReportShape(r.out, c.code, c.walked);
+        ExpectReportShape(r.out, c.code, c.walked, c.mayAdd);
     }
 }
 
@@ -244,7 +250,7 @@ TEST(Faults, DivideOverflowIs215)
     ChildResult r = Probe("overflow");
     uint32_t expected = UnderWine() ? 200 : 215;
     EXPECT_EQ(r.status, expected);
-    ExpectReportShape(r.out, expected, 1);
+    ExpectReportShape(r.out, expected, 1, 1);
 }
 
 // A fault and a run-time error inside the guard both end the guarded

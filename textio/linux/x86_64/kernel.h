@@ -65,7 +65,7 @@ inline uintptr_t ContextFrame(const void* ucontext) { return ContextRegister(uco
 inline uintptr_t ContextSp(const void* ucontext) { return ContextRegister(ucontext, 15); }
 inline uintptr_t ContextPc(const void* ucontext) { return ContextRegister(ucontext, 16); }
 
-// GuardState (guard.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
+// GuardState (stubs.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
 // pointer after the return and the return address, then the active flag.
 inline constexpr int GuardSlots = 8;
 inline constexpr int GuardActiveOffset = 64;
