@@ -126,6 +126,163 @@ TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), ""}));
 }
 
+void MainProgram(uint64_t& start, uint64_t& size);
+
+// How many mappings of the file at path the process holds.
+int Mappings(const std::string& path)
+{
+    std::string maps = ReadFile("/proc/self/maps");
+    int n = 0;
+    for (size_t at = maps.find(path); at != std::string::npos; at = maps.find(path, at + 1))
+        n++;
+    return n;
+}
+
+bool Named(uint64_t address)
+{
+    BoundedString routine, source;
+    int32_t line;
+    return GetLineInfo(reinterpret_cast<void*>(address), routine, source, line) && Str(routine) == "main";
+}
+
+// A stripped program and its debug file, copied from the build's split pair.
+struct SplitCopy {
+    TempDir dir;
+    std::string program = dir.File("tovrax"), debug = dir.File("tovrax.debug");
+    SplitCopy()
+    {
+        std::string split = std::filesystem::path(kProgram).parent_path().string() + "/split/";
+        std::filesystem::copy_file(split + "tovrax", program);
+        std::filesystem::copy_file(split + "tovrax.debug", debug);
+    }
+};
+
+// A completed lookup leaves neither the program nor its debug file mapped.
+TEST(GetLineInfo, CompletedLookupClosesItsSources)
+{
+    SplitCopy split;
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(split.program.c_str());
+        for (int i = 0; i < 2; i++)
+            if (!Named(start + 1) || Mappings(split.program) != 0 || Mappings(split.debug) != 0)
+                _exit(1 + i);
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// The debug file's checksum is computed once for the nine lines of a
+// report; a debug file that changed since is checked again, and one that no
+// longer matches the link is not used.
+TEST(GetLineInfo, DebugFileIsVerifiedOncePerProcess)
+{
+    SplitCopy split;
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(split.program.c_str());
+        for (uint64_t i = 0; i < 9; i++)
+            if (!Named(start + 1 + i))
+                _exit(1);
+        if (DebugFileChecksums() != 1)
+            _exit(2);
+        // Written again with the same bytes: a new modification time.
+        std::string bytes = ReadFile(split.debug);
+        std::filesystem::remove(split.debug);
+        WriteFile(split.debug, bytes);
+        if (!Named(start + 1) || DebugFileChecksums() != 2)
+            _exit(3);
+        bytes[bytes.size() / 2] ^= 1;
+        std::filesystem::remove(split.debug);
+        WriteFile(split.debug, bytes);
+        if (Named(start + 1) || DebugFileChecksums() != 3)
+            _exit(4);
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// ---- Where a stripped program's debug file is found ----
+
+// The places looked at, in order of the search.
+enum Place { BuildIdLocal, BuildIdSystem, Beside, DotDebug, SystemDirectory, kPlaces };
+// What lies at a place: nothing, the debug file, or one whose build ID (and
+// with it the checksum) differs.
+enum Holds { None, Good, OtherId };
+
+struct SearchCase {
+    const char* name;
+    Holds at[kPlaces];
+    bool named;
+    uint32_t checksums;  // link checksums computed
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+std::string HexOf(const ByteSpan& b)
+{
+    std::string s;
+    for (size_t i = 0; i < b.size; i++)
+        s += "0123456789abcdef"[b.data[i] >> 4], s += "0123456789abcdef"[b.data[i] & 15];
+    return s;
+}
+
+class DebugFileSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
+{
+    const SearchCase& c = GetParam();
+    SplitCopy split;
+    std::string good = ReadFile(split.debug);
+    DebugImage image{};
+    ASSERT_TRUE(ElfDebugImage(reinterpret_cast<const uint8_t*>(good.data()), good.size(), image));
+    ASSERT_GE(image.build_id.size, 2u) << "the program has no build ID";
+    std::string id = HexOf(image.build_id);
+    std::string other = good;
+    other[static_cast<size_t>(image.build_id.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
+    TempDir t;
+    std::string bin = t.path + "/bin/", root = t.path + "/root";
+    std::string name = id.substr(0, 2) + "/" + id.substr(2) + ".debug";
+    std::string places[kPlaces] = {
+        t.path + "/lib/debug/.build-id/" + name, root + "/usr/lib/debug/.build-id/" + name,
+        bin + "tovrax.debug", bin + ".debug/tovrax.debug", root + "/usr/lib/debug" + bin + "tovrax.debug"};
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(split.program, bin + "tovrax");
+    for (int p = 0; p < kPlaces; p++) {
+        if (c.at[p] == None)
+            continue;
+        std::filesystem::create_directories(std::filesystem::path(places[p]).parent_path());
+        WriteFile(places[p], c.at[p] == Good ? good : other);
+    }
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    std::string program = bin + "tovrax";
+    RunResult r = RunInChild([&] {
+        StartLineInfo(program.c_str());
+        LineInfoDebugRoot = root.c_str();
+        bool named = Named(start + 1);
+        _exit(named == c.named && DebugFileChecksums() == c.checksums ? 0 : 1);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DebugFileSearch,
+    ::testing::Values(
+        SearchCase{"build_id_beside_lib_debug", {Good, None, None, None, None}, true, 0},
+        SearchCase{"build_id_under_usr_lib_debug", {OtherId, Good, None, None, None}, true, 0},
+        SearchCase{"build_id_before_the_link", {Good, None, Good, None, None}, true, 0},
+        SearchCase{"other_build_ids_then_the_link", {OtherId, OtherId, Good, None, None}, true, 1},
+        SearchCase{"link_in_dot_debug", {None, None, OtherId, Good, None}, true, 2},
+        SearchCase{"link_under_usr_lib_debug", {None, None, OtherId, None, Good}, true, 2},
+        SearchCase{"other_build_id_alone_is_rejected", {OtherId, OtherId, None, None, None}, false, 0},
+        SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3}),
+    [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
+
+// ---- Oracle: every address of the main program against addr2line ----
+
 // The link-time address and size of the main program in the program.
 void MainProgram(uint64_t& start, uint64_t& size)
 {
