@@ -47,7 +47,7 @@ endif()
 message(STATUS "AArch64 build: ${CMAKE_BINARY_DIR}/aarch64, tests under ${TOVRAX_QEMU_AARCH64}")
 
 set(aarch64_dir ${CMAKE_BINARY_DIR}/aarch64)
-tovrax_cross_build(aarch64
+tovrax_cross_build(aarch64 CASES
     TOOLCHAIN aarch64-linux-gnu.cmake
     CACHE -DTOVRAX_TESTS=${TOVRAX_TESTS} -DTOVRAX_QEMU_AARCH64=${TOVRAX_QEMU_AARCH64}
           -DTOVRAX_AARCH64_SYSROOT=${TOVRAX_AARCH64_SYSROOT}
@@ -61,6 +61,3 @@ tovrax_cross_build(aarch64
     E2E_ENV TOVRAX_PROGRAM=${aarch64_dir}/tovrax TOVRAX_TOOLS=aarch64-linux-gnu-
             TOVRAX_PROBE=${aarch64_dir}/tests/tovrax_probe
             TOVRAX_FAULT_PROGRAM=${aarch64_dir}/tests/lineinfo/lineinfo_fault_program)
-if(TOVRAX_TESTS)
-    set_property(TEST aarch64.lineinfo APPEND PROPERTY LABELS lineinfo)
-endif()

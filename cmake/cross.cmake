@@ -38,7 +38,10 @@ endfunction()
 # built, its tests, each named NAME.<suite> and labelled NAME:
 #   TESTS    pairs "suite program": a test program of the cross tree (a path
 #            in it), run under RUNNER with the environment ENV; also
-#            labelled "unit".
+#            labelled "unit" ("lineinfo" for the suite of that name). With CASES each case of it is a test of its
+#            own, NAME.<suite>.<case>, listed through RUNNER when the tests
+#            run (so a skipped case shows in ctest's summary); without, the
+#            program is one test NAME.<suite>.
 #   E2E      pairs "suite target": a test program of the build machine, run
 #            against the cross tree's program with ENV, TOVRAX_RUNNER (the
 #            words of RUNNER) and E2E_ENV (TOVRAX_PROGRAM and the like); also
@@ -47,7 +50,7 @@ endfunction()
 #   FIXTURE  a test fixture every one of these tests requires.
 # Returns the tree's directory in OUT_DIR, for tests of the caller's own.
 function(tovrax_cross_build name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TOOLCHAIN;FIXTURE;OUT_DIR" "CACHE;RUNNER;ENV;TESTS;E2E;E2E_ENV")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "CASES" "TOOLCHAIN;FIXTURE;OUT_DIR" "CACHE;RUNNER;ENV;TESTS;E2E;E2E_ENV")
     set(dir ${CMAKE_BINARY_DIR}/${name})
     if(arg_OUT_DIR)
         set(${arg_OUT_DIR} ${dir} PARENT_SCOPE)
@@ -59,8 +62,21 @@ function(tovrax_cross_build name)
     enable_testing()
     while(arg_TESTS)
         list(POP_FRONT arg_TESTS suite program)
+        # The line-information suite has a label of its own.
+        set(kind unit)
+        if(suite STREQUAL "lineinfo")
+            set(kind lineinfo)
+        endif()
+        if(arg_CASES)
+            set(imported tovrax_${name}_${suite})
+            add_executable(${imported} IMPORTED)
+            set_target_properties(${imported} PROPERTIES IMPORTED_LOCATION ${dir}/${program}
+                CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${arg_ENV};${arg_RUNNER}")
+            tovrax_cross_cases(${name}.${suite} ${imported} "${name};${kind}" "${arg_FIXTURE}")
+            continue()
+        endif()
         add_test(NAME ${name}.${suite} COMMAND ${CMAKE_COMMAND} -E env ${arg_ENV} ${arg_RUNNER} ${dir}/${program})
-        set_tests_properties(${name}.${suite} PROPERTIES TIMEOUT 600 LABELS "${name};unit")
+        set_tests_properties(${name}.${suite} PROPERTIES TIMEOUT 600 LABELS "${name};${kind}")
         if(arg_FIXTURE)
             set_tests_properties(${name}.${suite} PROPERTIES FIXTURES_REQUIRED ${arg_FIXTURE})
         endif()
@@ -84,17 +100,23 @@ endfunction()
 # Runs each case of the build machine's test program TARGET as a test of its
 # own, named PREFIX.<case>, with the environment ARGN (VAR=value items naming
 # the cross program, its runner and tools), the labels LABELS and the
-# fixture FIXTURE (none when empty), when that program is built. A case the
-# cross program cannot run shows as skipped in ctest's summary. The cases are
-# listed when the tests run, as this is called from a deferred call in
-# another directory than the program's.
+# fixture FIXTURE (none when empty), when that program is built.
 function(tovrax_cross_e2e prefix target labels fixture)
     if(NOT TARGET ${target})
         return()
     endif()
+    tovrax_cross_cases(${prefix} ${target} "${labels}" "${fixture}" ${ARGN})
+endfunction()
+
+# Each case of the test program TARGET (run under its CROSSCOMPILING_EMULATOR,
+# if any) as a test PREFIX.<case>, with the labels LABELS, the fixture FIXTURE
+# and the environment ARGN. The cases are listed when the tests run, so this
+# may be called in another directory than the program's, and a case that
+# skips itself shows as skipped in ctest's summary.
+function(tovrax_cross_cases prefix target labels fixture)
     string(MAKE_C_IDENTIFIER "${prefix}_tests" list)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX ${prefix}. TEST_LIST ${list}
-        PROPERTIES TIMEOUT 600)
+        DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
     # The cases' environment and labels are lists, which the discovery's
     # own properties cannot carry: a script run after it sets them on every
     # case it listed.
@@ -102,10 +124,13 @@ function(tovrax_cross_e2e prefix target labels fixture)
     if(fixture)
         set(more " FIXTURES_REQUIRED [==[${fixture}]==]")
     endif()
+    if(ARGN)
+        string(APPEND more " ENVIRONMENT [==[${ARGN}]==]")
+    endif()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake)
     file(WRITE ${script}
         "foreach(t IN LISTS ${list})\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT [==[${ARGN}]==] LABELS [==[${labels}]==]${more})\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS [==[${labels}]==]${more})\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
