@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 // Running the program, or a piece of the run-time, in a child process and
 // collecting what it leaves behind.
 
@@ -67,10 +69,3 @@ struct TempDir {
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
 
-void WriteFile(const std::string& path, const std::string& bytes);
-// Contents of a file; `exists` tells whether it could be read.
-std::string ReadFile(const std::string& path, bool* exists = nullptr);
-bool PathExists(const std::string& path);
-
-// Splits a report on CR LF; a line ending without CR fails the split.
-bool SplitCrLf(const std::string& text, std::vector<std::string>& lines);

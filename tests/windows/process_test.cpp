@@ -38,12 +38,12 @@ ChildResult Probe(const std::string& which)
 TEST(Program, SolvesInADirectoryOfItsOwn)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     ChildResult r = RunChild("tovrax.exe", {}, dir.path);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 // The report reaches a pipe byte for byte, with CR LF line ends: the failing
@@ -56,7 +56,7 @@ TEST(Program, ReportThroughAPipeHasCrLf)
     EXPECT_EQ(r.status, 2u);
     ExpectReportShape(r.out, 2, 1);
     EXPECT_EQ(r.out.find("\r\r"), std::string::npos);
-    EXPECT_FALSE(Exists(dir.File("tovrax.out")));
+    EXPECT_FALSE(PathExists(dir.File("tovrax.out")));
 }
 
 TEST(Program, InputThatIsADirectoryFailsWith5)
@@ -73,7 +73,7 @@ TEST(Program, InputThatIsADirectoryFailsWith5)
 TEST(Program, SharingViolationOnTheInputIs5)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     HANDLE held = CreateFileA(dir.File("tovrax.in").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -81,26 +81,26 @@ TEST(Program, SharingViolationOnTheInputIs5)
     CloseHandle(held);
     EXPECT_EQ(r.status, 5u);
     ExpectReportShape(r.out, 5, 1);
-    EXPECT_FALSE(Exists(dir.File("tovrax.out")));
+    EXPECT_FALSE(PathExists(dir.File("tovrax.out")));
 
     r = RunChild("tovrax.exe", {}, dir.path);
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 // While the program runs, others may read its files but not write them.
 TEST(Program, OutputHeldWithoutWriteSharingIs5)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
-    PutFile(dir.File("tovrax.out"), "x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.out"), "x");
     HANDLE held = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ChildResult r = RunChild("tovrax.exe", {}, dir.path);
     CloseHandle(held);
     EXPECT_EQ(r.status, 5u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "x");
 }
 
 // Whatever standard output the parent hands over, the exit status is the
@@ -113,20 +113,20 @@ TEST_P(StandardOutput, KeepsTheStatusAndTheFiles)
     ChildOut out = GetParam();
     bool collected = out == ChildOut::Pipe || out == ChildOut::File;
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4x");
     ChildResult r = RunChild("tovrax.exe", {}, dir.path, out);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 106u);
     if (collected)
         ExpectReportShape(r.out, 106, 1);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
-    EXPECT_EQ(GetFile(dir.File("tovrax.in")), "1 2 3 4x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.in")), "1 2 3 4x");
 
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     r = RunChild("tovrax.exe", {}, dir.path, out);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, StandardOutput,
@@ -140,16 +140,16 @@ INSTANTIATE_TEST_SUITE_P(Handles, StandardOutput,
 TEST(StaleHandle, IsNotTakenForTheOutputFile)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4x");
     ChildResult r = RunChild("tovrax_stalestart.exe", {}, dir.path);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 106u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "");
 
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     r = RunChild("tovrax_stalestart.exe", {}, dir.path);
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 // A read-only "tovrax.out" cannot be rewritten: access denied, 5, and the
@@ -157,8 +157,8 @@ TEST(StaleHandle, IsNotTakenForTheOutputFile)
 TEST(Program, ReadOnlyOutputIs5)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
-    PutFile(dir.File("tovrax.out"), "x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.out"), "x");
     ASSERT_TRUE(SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_READONLY));
     HANDLE probe = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -171,7 +171,7 @@ TEST(Program, ReadOnlyOutputIs5)
     SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(r.status, 5u);
     ExpectReportShape(r.out, 5, 1);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "x");
 }
 
 TEST(Exit, StatusKeepsAll32Bits)
