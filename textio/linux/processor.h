@@ -11,9 +11,8 @@
 //     -errno. It never touches the C library's errno.
 //   - namespace nr: the numbers of the calls the layer makes: read, write,
 //     openat, close, statx, mmap, munmap, mprotect, readlinkat, ppoll,
-//     ftruncate, rt_sigaction, rt_sigprocmask, rt_sigreturn (the restorer's,
-//     stubs.cpp), sigaltstack, getpid, gettid,
-//     tgkill, exit_group.
+//     ftruncate, rt_sigaction, rt_sigprocmask, rt_sigreturn (made by the
+//     restorer, stubs.cpp), sigaltstack, getpid, gettid, tgkill, exit_group.
 //   - FaultSignals: the signals by which the processor reports a fault
 //     (each becomes a run-time error; a signal other than SIGFPE and
 //     SIGSEGV gives 216).
@@ -37,7 +36,7 @@
 //     null) (start.h). _DYNAMIC is referenced weakly and PC-relatively, as
 //     nothing is relocated yet.
 //
-// stubs.cpp (top-level assembly, linked into every program):
+// stubs.cpp (assembly, linked into every program):
 //   - CallWithEmptyFrameChain(fn): calls fn with a null frame pointer, so
 //     that fn's saved caller frame is null; never returns.
 //   - SignalRestorer: the rt_sigreturn stub named by SA_RESTORER.
