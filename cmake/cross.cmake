@@ -48,13 +48,9 @@ endfunction()
 #            labelled "e2e". The test programs are defined under tests/,
 #            after the cross files, so these are registered in a deferred call.
 #   FIXTURE  a test fixture every one of these tests requires.
-# Returns the tree's directory in OUT_DIR, for tests of the caller's own.
 function(tovrax_cross_build name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "CASES" "TOOLCHAIN;FIXTURE;OUT_DIR" "CACHE;RUNNER;ENV;TESTS;E2E;E2E_ENV")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "CASES" "TOOLCHAIN;FIXTURE" "CACHE;RUNNER;ENV;TESTS;E2E;E2E_ENV")
     set(dir ${CMAKE_BINARY_DIR}/${name})
-    if(arg_OUT_DIR)
-        set(${arg_OUT_DIR} ${dir} PARENT_SCOPE)
-    endif()
     tovrax_cross_tree(tovrax_${name} ${dir} ${arg_TOOLCHAIN} ${arg_CACHE})
     if(NOT TOVRAX_TESTS)
         return()
