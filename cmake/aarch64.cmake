@@ -47,34 +47,17 @@ endif()
 message(STATUS "AArch64 build: ${CMAKE_BINARY_DIR}/aarch64, tests under ${TOVRAX_QEMU_AARCH64}")
 
 set(aarch64_dir ${CMAKE_BINARY_DIR}/aarch64)
-tovrax_cross_tree(tovrax_aarch64 ${aarch64_dir} aarch64-linux-gnu.cmake
-    -DTOVRAX_TESTS=${TOVRAX_TESTS}
-    -DTOVRAX_QEMU_AARCH64=${TOVRAX_QEMU_AARCH64}
-    -DTOVRAX_AARCH64_SYSROOT=${TOVRAX_AARCH64_SYSROOT})
-
-if(NOT TOVRAX_TESTS)
-    return()
-endif()
-enable_testing()
-set(aarch64_runner ${TOVRAX_QEMU_AARCH64} -L ${TOVRAX_AARCH64_SYSROOT})
-add_test(NAME aarch64.unit COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_unit_test)
-add_test(NAME aarch64.fuzz_replay COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_fuzz_replay_test)
-add_test(NAME aarch64.lineinfo COMMAND ${aarch64_runner} ${aarch64_dir}/tests/lineinfo/lineinfo_tests)
-add_test(NAME aarch64.program COMMAND ${aarch64_runner} ${aarch64_dir}/tests/tovrax_program_test)
-set_tests_properties(aarch64.unit aarch64.fuzz_replay aarch64.lineinfo aarch64.program PROPERTIES TIMEOUT 600)
-
-# The end-to-end cases are the build machine's test programs, which run the
-# AArch64 tovrax, and the AArch64 builds of the stand-in programs, under
-# qemu. They are defined under tests/, after this file.
-function(tovrax_aarch64_e2e)
-    string(REPLACE ";" " " runner "${aarch64_runner}")
-    set(env TOVRAX_PROGRAM=${aarch64_dir}/tovrax "TOVRAX_RUNNER=${runner}" TOVRAX_TOOLS=aarch64-linux-gnu-)
-    foreach(suite e2e linux_e2e)
-        tovrax_cross_e2e(aarch64.${suite} tovrax_${suite}_test ${env})
-    endforeach()
-    tovrax_cross_e2e(aarch64.e2e_limits tovrax_e2e_limits_test ${env}
-        TOVRAX_PROBE=${aarch64_dir}/tests/tovrax_probe)
-    tovrax_cross_e2e(aarch64.fault_line lineinfo_fault_test ${env}
-        TOVRAX_FAULT_PROGRAM=${aarch64_dir}/tests/lineinfo/lineinfo_fault_program)
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_aarch64_e2e)
+tovrax_cross_build(aarch64 CASES
+    TOOLCHAIN aarch64-linux-gnu.cmake
+    CACHE -DTOVRAX_TESTS=${TOVRAX_TESTS} -DTOVRAX_QEMU_AARCH64=${TOVRAX_QEMU_AARCH64}
+          -DTOVRAX_AARCH64_SYSROOT=${TOVRAX_AARCH64_SYSROOT}
+    RUNNER ${TOVRAX_QEMU_AARCH64} -L ${TOVRAX_AARCH64_SYSROOT}
+    TESTS unit tests/tovrax_unit_test fuzz_replay tests/tovrax_fuzz_replay_test
+          lineinfo tests/lineinfo/lineinfo_tests program tests/tovrax_program_test
+    # The build machine's test programs run the AArch64 tovrax, and the
+    # AArch64 builds of the stand-in programs, under qemu.
+    E2E e2e tovrax_e2e_test linux_e2e tovrax_linux_e2e_test e2e_limits tovrax_e2e_limits_test
+        fault_line lineinfo_fault_test
+    E2E_ENV TOVRAX_PROGRAM=${aarch64_dir}/tovrax TOVRAX_TOOLS=aarch64-linux-gnu-
+            TOVRAX_PROBE=${aarch64_dir}/tests/tovrax_probe
+            TOVRAX_FAULT_PROGRAM=${aarch64_dir}/tests/lineinfo/lineinfo_fault_program)

@@ -25,8 +25,8 @@ function(tovrax_wine_session prefix)
     set(args -DWINE=${TOVRAX_WINE} -DWINESERVER=${TOVRAX_WINESERVER} -DPREFIX=${prefix})
     add_test(NAME windows.wine_start COMMAND ${CMAKE_COMMAND} ${args} -DACTION=start -P ${script})
     add_test(NAME windows.wine_stop COMMAND ${CMAKE_COMMAND} ${args} -DACTION=stop -P ${script})
-    set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
-    set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+    set_tests_properties(windows.wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+    set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
 endfunction()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -64,25 +64,21 @@ message(STATUS "Windows build: ${CMAKE_BINARY_DIR}/windows, tests under ${TOVRAX
 
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)
 set(windows_prefix ${windows_dir}/wineprefix)
-tovrax_cross_tree(tovrax_windows ${windows_dir} mingw-w64.cmake
-    -DTOVRAX_WINDOWS_TESTS=${TOVRAX_TESTS}
-    -DTOVRAX_WINEPREFIX=${windows_prefix})
-
+tovrax_cross_build(windows
+    TOOLCHAIN mingw-w64.cmake
+    CACHE -DTOVRAX_WINDOWS_TESTS=${TOVRAX_TESTS} -DTOVRAX_WINEPREFIX=${windows_prefix}
+    RUNNER ${TOVRAX_WINE}
+    ENV WINEPREFIX=${windows_prefix} WINEDEBUG=-all
+    FIXTURE wine
+    # fault_line: a fault's first address line names the faulting line itself.
+    TESTS unit tovrax_windows_test.exe fault_line tovrax_faultline_test.exe
+    # The build machine's test program runs tovrax.exe under Wine.
+    E2E e2e tovrax_e2e_test
+    E2E_ENV TOVRAX_PROGRAM=${windows_dir}/tovrax.exe)
 if(NOT TOVRAX_TESTS)
     return()
 endif()
-enable_testing()
 tovrax_wine_session(${windows_prefix})
-set(wine_env WINEPREFIX=${windows_prefix} WINEDEBUG=-all)
-
-add_test(NAME windows.unit
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_windows_test.exe)
-set_tests_properties(windows.unit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
-
-# A fault's first address line names the faulting line itself.
-add_test(NAME windows.fault_line
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${TOVRAX_WINE} ${windows_dir}/tovrax_faultline_test.exe)
-set_tests_properties(windows.fault_line PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # The program's import table names KERNEL32.dll and nothing else.
 find_program(TOVRAX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)
@@ -94,15 +90,5 @@ if(TOVRAX_PE_OBJDUMP)
     add_test(NAME windows.unwind_data
         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TOVRAX_PE_OBJDUMP} -DPROGRAM=${windows_dir}/tovrax.exe
                 -P ${PROJECT_SOURCE_DIR}/tests/windows/unwind.cmake)
+    set_tests_properties(windows.imports windows.unwind_data PROPERTIES LABELS windows)
 endif()
-
-# The end-to-end cases are the build machine's test program, which runs
-# tovrax.exe under Wine. It is defined under tests/, after this file.
-function(tovrax_windows_e2e)
-    tovrax_cross_e2e(windows.e2e tovrax_e2e_test
-        ${wine_env} TOVRAX_PROGRAM=${windows_dir}/tovrax.exe TOVRAX_RUNNER=${TOVRAX_WINE})
-    if(TEST windows.e2e)
-        set_tests_properties(windows.e2e PROPERTIES FIXTURES_REQUIRED wine)
-    endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovrax_windows_e2e)

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/readmodel.h"
 #include "tests/support/report.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -175,6 +177,7 @@ struct Copy : Run {
         std::filesystem::create_directories(work);
     }
     static std::string Objcopy() { return ProgramTool("objcopy") + " "; }
+    static std::string Q(const std::string& path) { return ShellQuote(path); }
     static void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
     static void CopyFile(const std::string& from, const std::string& to)
     {
@@ -184,22 +187,30 @@ struct Copy : Run {
     void EditedLineTable(void (*edit)(std::string& section))
     {
         std::string section = dir.File("line");
-        Shell(Objcopy() + "--dump-section .debug_line=" + section + " " + ProgramPath() + " " + dir.File("scratch"));
+        Shell(Objcopy() + "--dump-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " + Q(dir.File("scratch")));
         std::string bytes = ReadFile(section);
         edit(bytes);
         WriteFile(section, bytes);
-        Shell(Objcopy() + "--update-section .debug_line=" + section + " " + ProgramPath() + " " + copy);
+        Shell(Objcopy() + "--update-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " + Q(copy));
     }
-    // Missing input, then a bad fourth token: both reports, named or plain.
-    void ExpectReports(bool named, unsigned timeout = 60)
+    // Missing input, then a bad fourth token: both reports, named or plain
+    // (or naming the routine alone, when `routineAllowed`).
+    void ExpectReports(bool named, bool routineAllowed = false, unsigned timeout = 60)
     {
         RunOptions o;
         o.dir = work;
         o.program = copy;
         o.timeout = timeout;
-        ExpectProgramReport(RunProgram(o), 2, "reset", named);
+        RunResult missing = RunProgram(o);
         WriteFile(work + "/tovrax.in", "1 2 3 4x");
-        ExpectProgramReport(RunProgram(o), 106, "read D", named);
+        RunResult bad = RunProgram(o);
+        if (routineAllowed) {
+            ExpectProgramReportPlainOrRoutine(missing, 2);
+            ExpectProgramReportPlainOrRoutine(bad, 106);
+        } else {
+            ExpectProgramReport(missing, 2, "reset", named);
+            ExpectProgramReport(bad, 106, "read D", named);
+        }
         EXPECT_EQ(ReadFile(work + "/tovrax.out"), "");
     }
 };
@@ -211,46 +222,49 @@ std::string SplitDir()
 
 TEST_F(Copy, StrippedProgramGivesPlainLines)
 {
-    Shell(Objcopy() + "--strip-debug " + ProgramPath() + " " + copy);
+    Shell(Objcopy() + "--strip-debug " + Q(ProgramPath()) + " " + Q(copy));
     ExpectReports(false);
 }
 
-TEST_F(Copy, DebugLinkBesideTheProgramGivesNamedLines)
+// The stripped program of the debug-link pair, with its debug file beside
+// it, in a .debug folder there, damaged or missing: named lines only from a
+// debug file that passes its check.
+TEST_F(Copy, DebugLinkGivesNamedLinesOnlyFromAVerifiedFile)
 {
     if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
-    CopyFile(SplitDir() + "/tovrax", copy);
-    CopyFile(SplitDir() + "/tovrax.debug", bin + "/tovrax.debug");
-    ExpectReports(true);
-}
-
-TEST_F(Copy, DebugLinkInADebugFolderGivesNamedLines)
-{
-    if (ProgramIsWindows())
-        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
-    CopyFile(SplitDir() + "/tovrax", copy);
-    std::filesystem::create_directory(bin + "/.debug");
-    CopyFile(SplitDir() + "/tovrax.debug", bin + "/.debug/tovrax.debug");
-    ExpectReports(true);
-}
-
-TEST_F(Copy, DebugFileWithAnotherChecksumIsNotUsed)
-{
-    if (ProgramIsWindows())
-        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
-    CopyFile(SplitDir() + "/tovrax", copy);
-    std::string debug = ReadFile(SplitDir() + "/tovrax.debug");
-    debug[debug.size() / 2] ^= 1;
-    WriteFile(bin + "/tovrax.debug", debug);
-    ExpectReports(false);
-}
-
-TEST_F(Copy, DebugLinkWithoutItsFileGivesPlainLines)
-{
-    if (ProgramIsWindows())
-        GTEST_SKIP() << "the debug-link pair is made for the Linux program";
-    CopyFile(SplitDir() + "/tovrax", copy);
-    ExpectReports(false);
+    struct Case {
+        const char* name;
+        void (*place)(const std::string& bin);  // puts the debug file (or not)
+        bool named;
+    } cases[] = {
+        {"beside the program",
+         [](const std::string& bin) { CopyFile(SplitDir() + "/tovrax.debug", bin + "/tovrax.debug"); }, true},
+        {"in a .debug folder",
+         [](const std::string& bin) {
+             std::filesystem::create_directory(bin + "/.debug");
+             CopyFile(SplitDir() + "/tovrax.debug", bin + "/.debug/tovrax.debug");
+         },
+         true},
+        {"another checksum",
+         [](const std::string& bin) {
+             std::string debug = ReadFile(SplitDir() + "/tovrax.debug");
+             debug[debug.size() / 2] ^= 1;
+             WriteFile(bin + "/tovrax.debug", debug);
+         },
+         false},
+        {"no debug file", [](const std::string&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(bin);
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(work);
+        CopyFile(SplitDir() + "/tovrax", copy);
+        c.place(bin);
+        ExpectReports(c.named);
+    }
 }
 
 // A FIFO at a debug file's place is passed over at once: its open does not
@@ -289,7 +303,7 @@ TEST_F(Copy, FifoAtADebugFilePlaceIsPassedOver)
             std::filesystem::create_directories(std::filesystem::path(dir.File(c.real)).parent_path());
             CopyFile(SplitDir() + "/tovrax.debug", dir.File(c.real));
         }
-        ExpectReports(c.named, 10);
+        ExpectReports(c.named, false, 10);
     }
 }
 
@@ -302,19 +316,22 @@ TEST_F(Copy, StrippedOrSplitPositionIndependentProgramRunsAndReports)
         GTEST_SKIP() << "a Linux build variant";
     std::string pie = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
     copy = bin + "/tovrax_pie";
-    Shell(Objcopy() + "--strip-all " + pie + " " + copy);
+    Shell(Objcopy() + "--strip-all " + Q(pie) + " " + Q(copy));
     ExpectReports(false);
     std::string debug = bin + "/tovrax_pie.debug";
-    Shell(Objcopy() + "--only-keep-debug " + pie + " " + debug);
-    Shell(Objcopy() + "--strip-all --add-gnu-debuglink=" + debug + " " + pie + " " + copy);
+    Shell(Objcopy() + "--only-keep-debug " + Q(pie) + " " + Q(debug));
+    Shell(Objcopy() + "--strip-all --add-gnu-debuglink=" + Q(debug) + " " + Q(pie) + " " + Q(copy));
     std::filesystem::remove(work + "/tovrax.in");
     ExpectReports(true);
 }
 
+// Half a line table gives no line for the main program, or a wrong one it
+// rejects; the routine, read from the entries, may still be named (as in an
+// unoptimised build, whose main program lies in the lost half).
 TEST_F(Copy, TruncatedLineTableGivesPlainLines)
 {
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
-    ExpectReports(false);
+    ExpectReports(false, true);
 }
 
 TEST_F(Copy, GarbledLineTableGivesPlainLines)
@@ -383,8 +400,26 @@ TEST_F(Run, NamedFilesOnFreedStandardNumbers)
 
 // ---- Any bytes at all ----
 
-// Every input gives either one digit and status 0, or a report for 106
-// with an empty output; never a crash, a hang or anything else.
+// The digit the task asks for: the position of the first largest of the
+// four products, each wrapping on overflow.
+char ExpectedDigit(const int64_t v[4])
+{
+    auto wrap = [](uint64_t x) { return static_cast<int64_t>(x); };
+    uint64_t a = static_cast<uint64_t>(v[0]), b = static_cast<uint64_t>(v[1]);
+    uint64_t c = static_cast<uint64_t>(v[2]), d = static_cast<uint64_t>(v[3]);
+    int64_t products[4] = {wrap((b + c - d) * a), wrap((a + d - b) * c), wrap((b + c - a) * d),
+                           wrap((a + d - c) * b)};
+    int best = 0;
+    for (int i = 1; i < 4; i++)
+        if (products[i] > products[best])
+            best = i;
+    return static_cast<char>('0' + best);
+}
+
+// Every input gives the digit its values call for and status 0, or, when a
+// token is no integer in range, a report for 106 with an empty output (a
+// plain restatement of the input rules says which, tests/support/readmodel.h);
+// never a crash, a hang or anything else.
 TEST_F(Run, ArbitraryBytesGiveAnAnswerOrAReport)
 {
     std::mt19937 rng(20261222);
@@ -401,10 +436,11 @@ TEST_F(Run, ArbitraryBytesGiveAnAnswerOrAReport)
         RunResult r = Start();
         ASSERT_TRUE(r.exited) << i;
         std::string out = ReadFile(Out());
-        if (r.status == 0) {
+        ReadOutcome want = ReadByTheRules(input);
+        if (want.code == 0) {
+            EXPECT_EQ(r.status, 0) << i;
             EXPECT_EQ(r.out, "");
-            ASSERT_EQ(out.size(), 1u);
-            EXPECT_TRUE(out[0] >= '0' && out[0] <= '3');
+            EXPECT_EQ(out, std::string(1, ExpectedDigit(want.values))) << i;
         } else {
             ExpectProgramReport(r, 106, "");
             EXPECT_EQ(out, "");

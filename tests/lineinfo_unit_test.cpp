@@ -15,6 +15,7 @@
 #include "runtime/runerror.h"
 #include "tests/support/process.h"
 #include "tests/support/runtime.h"
+#include "tests/support/tools.h"
 #include "textio/os.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
 {
     TempDir dir;
     std::string stripped = dir.File("stripped");
-    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + kProgram + " " + stripped).c_str()), 0);
+    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + ShellQuote(kProgram) + " " + ShellQuote(stripped)).c_str()), 0);
     RunResult r = RunInChild([&] {
         StartLineInfo(stripped.c_str());
         BoundedString routine, source;
@@ -125,7 +126,6 @@ TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), ""}));
 }
 
-std::string Capture(const std::string& command);
 void MainProgram(uint64_t& start, uint64_t& size);
 
 // How many mappings of the file at path the process holds.
@@ -268,7 +268,7 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     ASSERT_GE(image.build_id.size, 2u) << "the program has no build ID";
     std::string id = HexOf(image.build_id);
     std::string other = good;
-    other[image.build_id.data - reinterpret_cast<const uint8_t*>(good.data())] ^= 1;
+    other[static_cast<size_t>(image.build_id.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
     TempDir t;
     std::string bin = t.path + "/bin/", root = t.path + "/root";
     std::string name = id.substr(0, 2) + "/" + id.substr(2) + ".debug";
@@ -310,61 +310,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Oracle: every address of the main program against addr2line ----
 
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[4096];
-    for (size_t n; p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    if (p != nullptr)
-        pclose(p);
-    return out;
-}
-
-struct Location {
-    std::string file;
-    int line = 0;
-};
-
-// addr2line's answer for each address: the innermost location, with the
-// "./" it puts before a relative name and any discriminator removed.
-std::vector<Location> Addr2Line(const std::string& image, const std::vector<uint64_t>& addresses)
-{
-    std::ostringstream cmd;
-    cmd << ProgramTool("addr2line") << " -e " << image;
-    for (uint64_t a : addresses)
-        cmd << " 0x" << std::hex << a;
-    std::istringstream out(Capture(cmd.str()));
-    std::vector<Location> result;
-    for (std::string line; std::getline(out, line);) {
-        if (size_t d = line.find(" (discriminator"); d != std::string::npos)
-            line.resize(d);
-        size_t colon = line.rfind(':');
-        Location loc{line.substr(0, colon), 0};
-        while (loc.file.rfind("./", 0) == 0)
-            loc.file.erase(0, 2);
-        std::string n = line.substr(colon + 1);
-        loc.line = n == "?" ? 0 : std::stoi(n);
-        result.push_back(loc);
-    }
-    return result;
-}
-
 // The link-time address and size of the main program in the program.
 void MainProgram(uint64_t& start, uint64_t& size)
 {
-    std::istringstream nm(Capture(ProgramTool("nm") + " -S --defined-only " + kProgram));
     start = size = 0;
-    for (std::string line; std::getline(nm, line);) {
-        std::istringstream f(line);
-        std::string a, s, type, name;
-        f >> a >> s >> type >> name;
-        if (name == "_ZN7program4mainEv") {
-            start = std::stoull(a, nullptr, 16);
-            size = std::stoull(s, nullptr, 16);
+    for (const Symbol& s : ReadSymbols(ProgramTool("nm"), kProgram))
+        if (s.name == "_ZN7program4mainEv") {
+            start = s.address;
+            size = s.size;
         }
-    }
 }
 
 TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
@@ -377,7 +331,7 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
         returns.push_back(a);
         before.push_back(a - 1);
     }
-    std::vector<Location> expected = Addr2Line(kProgram, before);
+    std::vector<OracleAnswer> expected = AskAddr2line(ProgramTool("addr2line"), kProgram, before);
     ASSERT_EQ(expected.size(), returns.size());
     LineInfoFile = kProgram.c_str();
     int compared = 0;

@@ -27,20 +27,36 @@ TEST(Report, WalkEndsQuietlyAtAnUnreadableFrame)
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(216, 0x1234), Plain(0x1234), Plain(0xA1), Plain(0xB2), ""}));
 }
 
-TEST(Report, WalkStopsAtAFrameThatDoesNotIncrease)
+// The walk ends at a frame it must not follow: one at or below the frame
+// before it, one naming itself, a null return address (nothing printed for
+// that frame) or a null caller frame.
+TEST(Report, WalkStopsAtAFrameItMustNotFollow)
 {
     ForgedStack s;
-    Frame* a = s.At(128);
     Frame* lower = s.At(64);
+    Frame* a = s.At(128);
     Frame* self = s.At(256);
+    Frame* b = s.At(320);
+    Frame* nullReturn = s.At(384);
+    Frame* last = s.At(448);
     *a = {lower, 0xA1};
     *lower = {s.At(512), 0xC3};
     *self = {self, 0xD4};
+    *b = {nullReturn, 0xB1};
+    *nullReturn = {last, 0};
+    *last = {nullptr, 0xC5};
     struct Case {
+        const char* name;
         Frame* start;
         std::vector<uintptr_t> printed;
-    } cases[] = {{a, {0xA1}}, {self, {0xD4}}};
+    } cases[] = {
+        {"caller frame below", a, {0xA1}},
+        {"frame naming itself", self, {0xD4}},
+        {"null return address", b, {0xB1}},
+        {"null caller frame", last, {0xC5}},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RunResult r = RunInChild([&] {
             StartRunTime();
             HandleErrorAddrFrame(5, reinterpret_cast<void*>(0x10), c.start);
@@ -50,32 +66,6 @@ TEST(Report, WalkStopsAtAFrameThatDoesNotIncrease)
             expected.push_back(Plain(p));
         expected.push_back("");
         EXPECT_EQ(r.status, 5);
-        EXPECT_EQ(Lines(r), expected);
-    }
-}
-
-TEST(Report, WalkStopsAtANullReturnAddressOrCallerFrame)
-{
-    ForgedStack s;
-    Frame* a = s.At(0);
-    Frame* b = s.At(64);
-    Frame* c = s.At(128);
-    *a = {b, 0xA1};
-    *b = {c, 0};  // nothing printed for b
-    *c = {nullptr, 0xC3};
-    struct Case {
-        Frame* start;
-        std::vector<uintptr_t> printed;
-    } cases[] = {{a, {0xA1}}, {c, {0xC3}}};
-    for (const Case& k : cases) {
-        RunResult r = RunInChild([&] {
-            StartRunTime();
-            HandleErrorAddrFrame(2, reinterpret_cast<void*>(0x20), k.start);
-        });
-        std::vector<std::string> expected{Header(2, 0x20), Plain(0x20)};
-        for (uintptr_t p : k.printed)
-            expected.push_back(Plain(p));
-        expected.push_back("");
         EXPECT_EQ(Lines(r), expected);
     }
 }

@@ -11,8 +11,8 @@ namespace {
 
 TEST(WriteBuffer, FillsAndDrainsAcrossTheBufferSize)
 {
-    for (size_t total : {0, 1, 255, 256, 257, 511, 512, 513, 1000}) {
-        for (size_t step : {1, 100, 255, 256, 300}) {
+    for (size_t total : {0u, 1u, 255u, 256u, 257u, 511u, 512u, 513u, 1000u}) {
+        for (size_t step : {1u, 100u, 255u, 256u, 300u}) {
             MemSink sink;
             TextRec t;
             OpenMemOutput(t, sink);

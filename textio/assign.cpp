@@ -13,23 +13,9 @@ static void SetLineBreak(TextRec& t)
     }
 }
 
-// Fills the whole record with zero bytes in 16-byte stores written out in
-// full (the last one overlaps its neighbour). A plain fill of this size
-// becomes a counted string store, which takes a step per 8 bytes.
-static void ClearRecord(TextRec& t)
-{
-    static_assert(sizeof t >= 16);
-    auto* bytes = reinterpret_cast<unsigned char*>(&t);
-    const uint64_t zero[2] = {0, 0};
-#pragma GCC unroll 64
-    for (size_t i = 0; i + 16 <= sizeof t; i += 16)
-        std::memcpy(bytes + i, zero, 16);
-    std::memcpy(bytes + sizeof t - 16, zero, 16);
-}
-
 void Assign(TextRec& t, const char* name)
 {
-    ClearRecord(t);
+    t = TextRec{};
     t.Handle = UnusedHandle;
     t.Mode = ModeClosed;
     t.BufferSize = TextBufferSize;

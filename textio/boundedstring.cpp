@@ -1,5 +1,7 @@
 #include "textio/boundedstring.h"
 
+#include <cstddef>
+
 void Append(BoundedString& b, const char* s, int n)
 {
     int room = BoundedMax - b.len;
@@ -23,7 +25,7 @@ void AppendUnsigned(BoundedString& b, uint64_t value)
     char digits[20];
     int n = 0;
     do {
-        digits[sizeof digits - 1 - n] = static_cast<char>('0' + value % 10);
+        digits[sizeof digits - 1 - static_cast<size_t>(n)] = static_cast<char>('0' + value % 10);
         value /= 10;
         n++;
     } while (value != 0);

@@ -42,6 +42,9 @@ void do_stdhandles(int64_t& in, int64_t& out, int64_t& err);
 // number, the faulting instruction and the frame it ran in. It never returns.
 using FaultFunc = void (*)(uint16_t code, void* address, void* frame);
 void do_installfaulthandler(FaultFunc onfault);
+// A report that keeps faulting outside the guard ends the process at the
+// fault after this many, with that fault's number as status.
+inline constexpr int FaultLimit = 16;
 
 // Runs fn(arg) under the guard. Returns true when fn ran to its end, false
 // when a fault or do_unwindguard ended it early. Guards do not nest.
@@ -71,9 +74,10 @@ bool do_selfpath(char* buffer, size_t cap);
 uint64_t do_moduleanchor();
 
 // ---- Frames ----
-// Reads the return address and the caller's frame saved in a frame: a
-// routine's frame record, its caller's frame pointer with the return address
-// above it. On Linux the frame pointer points at the record
-// (textio/readframe.cpp); on Windows the unwind data says where it lies
+// Reads the return address and the caller's frame from a routine's frame
+// record: its caller's frame pointer and the return address. Where the record
+// lies is the platform's: on Linux at the frame pointer, with the processor's
+// offsets (textio/linux/frame.cpp, kernel::FrameRecordNext and
+// FrameRecordReturn); on Windows where the routine's unwind data says
 // (textio/windows/frames.cpp).
 void do_readframe(void* frame, void*& address, void*& next);

@@ -58,6 +58,16 @@ void MainRows(Bytes& program, uint64_t file) {
     Sequence(program, {{0x1000, 10}, {0x1010, 11}, {0x1020, 12}}, 0x1100, file);
 }
 
+// Sections whose line table holds MainRows for file 0 in the MainFiles
+// layout of version.
+Sections MainLineTable(uint16_t version) {
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(version), program);
+    return s;
+}
+
 // A unit with one subprogram "alpha" at [0x1000, 0x1100), high_pc as size.
 void OneFunctionUnit(Sections& s, uint16_t version) {
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
@@ -125,10 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A faulting instruction is looked up where it stands: the row that starts
 // at it is its own.
 TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     OneFunctionUnit(s, 5);
     DebugImage d = s.Image();
     for (auto [address, line] : {std::pair{0x1000, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
@@ -179,10 +186,7 @@ TEST(Reader, NoLineSectionIsUnusable) {
 }
 
 TEST(Reader, LineProgramAloneStillGivesLine) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     LineAnswer a = Ask(s, 0x1018);
     EXPECT_EQ(a.line, 11);
     EXPECT_EQ(Text(a.source), "solver/main.cpp");
@@ -208,10 +212,7 @@ TEST(Reader, ZeroDivisorDropsUnit) {
 }
 
 TEST(Reader, UnitLengthPastEndIsUnusable) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     s.line.patch32(0, static_cast<uint32_t>(s.line.size()));  // one byte too many
     EXPECT_EQ(Ask(s, 0x1018, false).line, 0);  // the only unit is dropped: unusable
 }
@@ -230,10 +231,7 @@ TEST(Reader, UnknownVersionUnitIsSkipped) {
 }
 
 TEST(Reader, UnknownInfoVersionUnitIsSkipped) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     OneFunctionUnit(s, 5);
     Bytes first = s.info;
     first.b[4] = 7;  // version 7
@@ -363,10 +361,7 @@ TEST(Reader, DroppedSequenceAtZeroIgnored) {
 
 // Subprograms at 0 or at a tombstone must not hide the real one.
 TEST(Reader, DiscardedSubprogramsIgnored) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
                {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtRanges, kFormSecOffset}});
     AbbrevDecl(s.abbrev, 2, kTagSubprogram, false,
@@ -399,10 +394,7 @@ TEST(Reader, DiscardedSubprogramsIgnored) {
 // Version 5 indexed forms: addrx, strx, rnglistx with their bases, and the
 // range list kinds that use the address table.
 TEST(Reader, IndexedFormsAndRangeKinds) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
                {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddrx}, {kAtRanges, kFormRnglistx},
                 {kAtAddrBase, kFormSecOffset}, {kAtStrOffsetsBase, kFormSecOffset},
@@ -444,10 +436,7 @@ TEST(Reader, IndexedFormsAndRangeKinds) {
 // itself through the declaration; inlined copies inside do not win; the
 // name is cut before ':'.
 TEST(Reader, NameThroughOriginAndDeclaration) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(4), program);
+    Sections s = MainLineTable(4);
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
                {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
     AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}});
@@ -597,10 +586,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, RefAddrTest, ::testing::Values(2, 3, 4),
 
 // Version 4 range lists: base selection entries and the -2 tombstone.
 TEST(Reader, OldRangeListsWithBaseSelection) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(4), program);
+    Sections s = MainLineTable(4);
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
                {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtRanges, kFormSecOffset}});
     AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
@@ -732,10 +718,7 @@ TEST(Reader, EmptyFileEntriesEndQuickly) {
 // Attributes of every kind of form before the ones the reader uses are
 // stepped over by their sizes.
 TEST(Reader, AllFormsAreSkipped) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     const uint64_t kAtOther = 0x3b;  // an attribute the reader does not use
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
                {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
@@ -774,10 +757,7 @@ TEST(Reader, AllFormsAreSkipped) {
 
 // An unknown form makes the unit undecodable but does not stop the line.
 TEST(Reader, UnknownFormDropsOnlyTheRoutine) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
                {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
     AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, 0x7f}});
@@ -795,10 +775,7 @@ TEST(Reader, UnknownFormDropsOnlyTheRoutine) {
 // A line table none of whose programs can be read is unusable as a whole,
 // even where the unit entries would name the routine.
 TEST(Reader, LineTableWithNoReadableProgramIsUnusable) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     s.line.b.resize(s.line.size() / 2);
     OneFunctionUnit(s, 5);
     LineAnswer a = Ask(s, 0x1018, false);
@@ -821,10 +798,7 @@ TEST(Reader, RoutineWithoutLineRow) {
 }
 
 TEST(Reader, AddressZeroFindsNothing) {
-    Sections s;
-    Bytes program;
-    MainRows(program, 0);
-    s.line = LineUnit(MainFiles(5), program);
+    Sections s = MainLineTable(5);
     EXPECT_EQ(Ask(s, 0).line, 0);
 }
 

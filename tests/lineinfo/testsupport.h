@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "lineinfo/lineinfo.h"
+#include "tests/support/tools.h"
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
-// Runs a shell command and returns what it printed on stdout.
-std::string RunCapture(const std::string& command);
 
 struct FunctionSymbol {
     std::string name;
@@ -21,14 +20,6 @@ struct FunctionSymbol {
 std::vector<FunctionSymbol> FixtureFunctions(const std::string& file, const std::string& part,
                                              const std::string& nm = "nm");
 
-struct OracleAnswer {
-    std::string outer_function;  // demangled, last of the inline chain
-    std::string file;            // innermost location
-    int line;                    // 0 when the oracle printed '?'
-};
-// Asks addr2line (`tool`, with -a -f -i -C) about all addresses at once.
-std::vector<OracleAnswer> AskAddr2line(const std::string& tool, const std::string& file,
-                                       const std::vector<uint64_t>& addresses);
 
 // "ns::f(int)" -> "f"; "f" -> "f"; "f(int)::{lambda(int)#1}::operator()(int) const"
 // -> "operator()".

@@ -79,13 +79,21 @@ TEST(AltStack, OverflowInTheReportEndsAsAStackOverflow)
     EXPECT_EQ(r.out.rfind("Runtime error 216 at $", 0), 0u) << r.out;
 }
 
-#if defined(__x86_64__)
 // Faults by a store to address 0 with the frame pointer at frame, where the
-// handler's report starts its walk.
-[[noreturn]] void FaultWithFrame(Frame* frame)
+// handler's report starts its walk; false on a processor this test has no
+// such store for.
+bool FaultWithFrame(Frame* frame)
 {
+#if defined(__x86_64__)
     asm volatile("movq %0, %%rbp\n\tmovb $0, 0" : : "r"(frame) : "memory");
     __builtin_unreachable();
+#elif defined(__aarch64__)
+    asm volatile("mov x29, %0\n\tmov x1, #0\n\tstrb wzr, [x1]" : : "r"(frame) : "x1", "memory");
+    __builtin_unreachable();
+#else
+    (void)frame;
+    return false;
+#endif
 }
 
 // The walk of a fault's report runs in the fault handler; when it reaches
@@ -97,8 +105,11 @@ TEST(FaultHandler, WalkThatFaultsInsideTheHandlerEndsQuietly)
     Frame* a = ChainIntoUnmapped(s);
     RunResult r = RunInChild([&] {
         StartRunTime();
-        FaultWithFrame(a);
+        if (!FaultWithFrame(a))
+            _exit(77);
     });
+    if (r.exited && r.status == 77)
+        GTEST_SKIP() << "no frame-pointer store for this processor";
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 216);
     std::vector<std::string> lines = Lines(r);
@@ -108,6 +119,5 @@ TEST(FaultHandler, WalkThatFaultsInsideTheHandlerEndsQuietly)
     EXPECT_EQ(lines[3], Plain(0xB2));
     EXPECT_EQ(lines[4], "");
 }
-#endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -28,70 +29,36 @@
 
 namespace {
 
-struct Outcome {
-    bool exited = false;
-    int status = -1;  // exit status, or the signal that ended it
-    std::string out;  // standard output, when it was a pipe
-};
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // read end of the standard-output pipe, or -1
-};
-
-// Starts the program in dir with its standard output a pipe, or the file
+// Runs the program in dir with its standard output a pipe, or the file
 // stdoutFile, and its written files limited to fileLimit bytes (< 0: no
-// limit). No core file is written.
-Child Launch(const std::string& dir, long fileLimit, const std::string& stdoutFile = "")
+// limit). No core file is written. whileRunning, if given, gets the
+// program's process id while it runs.
+RunResult Launch(const std::string& dir, long fileLimit, const std::string& stdoutFile = "",
+                 std::function<void(int)> whileRunning = nullptr)
 {
-    int fds[2] = {-1, -1};
-    if (stdoutFile.empty() && pipe(fds) != 0)
-        return {};
-    std::vector<std::string> command = ProgramCommand();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        int out = stdoutFile.empty() ? fds[1] : open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        dup2(out, 1);
-        close(out);
-        if (fds[0] >= 0)
-            close(fds[0]);
+    RunOptions o;
+    o.dir = dir;
+    if (!stdoutFile.empty()) {
+        o.out = StdoutMode::File;
+        o.outFile = stdoutFile;
+    }
+    o.childSetup = [fileLimit] {
         rlimit core{0, 0};
         setrlimit(RLIMIT_CORE, &core);
         if (fileLimit >= 0) {
             rlimit fsize{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
             setrlimit(RLIMIT_FSIZE, &fsize);
         }
-        alarm(60);
-        ExecCommand(command);
-        _exit(127);
-    }
-    if (fds[1] >= 0)
-        close(fds[1]);
-    return {pid, fds[0]};
-}
-
-Outcome Wait(Child c)
-{
-    Outcome o;
-    if (c.out >= 0) {
-        char buf[4096];
-        for (ssize_t n; (n = read(c.out, buf, sizeof buf)) > 0;)
-            o.out.append(buf, static_cast<size_t>(n));
-        close(c.out);
-    }
-    int st = 0;
-    waitpid(c.pid, &st, 0);
-    o.exited = WIFEXITED(st);
-    o.status = o.exited ? WEXITSTATUS(st) : WIFSIGNALED(st) ? WTERMSIG(st) : -1;
-    return o;
+        return true;
+    };
+    o.whileRunning = std::move(whileRunning);
+    return RunProgram(o);
 }
 
 // A whole report for code: header, address line, start-up line, empty line.
-void ExpectReportFor(const Outcome& o, int code)
+void ExpectReportFor(const RunResult& o, int code)
 {
-    ASSERT_TRUE(o.exited) << "ended by signal " << o.status;
+    ASSERT_TRUE(o.exited) << "ended by signal " << o.signal;
     EXPECT_EQ(o.status, code);
     std::vector<std::string> lines;
     ASSERT_TRUE(SplitCrLf(o.out, lines)) << o.out;
@@ -119,7 +86,7 @@ struct Linux : ::testing::Test {
 TEST_F(Linux, OutputOverTheFileSizeLimitIs101)
 {
     WriteFile(In(), "1 2 3 4");
-    ExpectReportFor(Wait(Launch(dir.path, 0)), 101);
+    ExpectReportFor(Launch(dir.path, 0), 101);
     bool exists = false;
     EXPECT_EQ(ReadFile(Out(), &exists), "");
     EXPECT_TRUE(exists);
@@ -147,8 +114,8 @@ TEST_F(Linux, ReportIntoAFileOverTheLimitKeepsTheStatus)
         std::filesystem::remove(In());
         if (!c.input.empty())
             WriteFile(In(), c.input);
-        Outcome o = Wait(Launch(dir.path, c.limit, report));
-        ASSERT_TRUE(o.exited) << "ended by signal " << o.status;
+        RunResult o = Launch(dir.path, c.limit, report);
+        ASSERT_TRUE(o.exited) << "ended by signal " << o.signal;
         EXPECT_EQ(o.status, c.status);
         std::string kept = ReadFile(report);
         EXPECT_EQ(kept.size(), c.kept);
@@ -181,7 +148,7 @@ TEST_F(Linux, OutputThatIsTheInputFileFailsWith5)
         std::filesystem::remove(Out());
         WriteFile(In(), "1 2 3 4");
         c.link(In(), Out());
-        ExpectReportFor(Wait(Launch(dir.path, -1)), 5);
+        ExpectReportFor(Launch(dir.path, -1), 5);
         EXPECT_EQ(ReadFile(In()), "1 2 3 4");
         EXPECT_EQ(ReadFile(Out()), "1 2 3 4");
     }
@@ -192,7 +159,7 @@ TEST_F(Linux, OutputThatIsACopyOfTheInputIsReplaced)
 {
     WriteFile(In(), "1 2 3 4");
     WriteFile(Out(), "1 2 3 4");
-    Outcome o = Wait(Launch(dir.path, -1));
+    RunResult o = Launch(dir.path, -1);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(ReadFile(Out()), "2");
@@ -533,15 +500,17 @@ TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
     ASSERT_EQ(mkfifo(In().c_str(), 0666), 0);  // nobody writes it: the program waits in Reset
     for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
         SCOPED_TRACE(strsignal(sig));
-        Child c = Launch(dir.path, -1);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Catches(c.pid, sig) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(Catches(c.pid, sig));
-        kill(c.pid, sig);
-        Outcome o = Wait(c);
+        bool caught = false;
+        RunResult o = Launch(dir.path, -1, "", [&](int pid) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Catches(pid, sig) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            caught = Catches(pid, sig);
+            kill(pid, caught ? sig : SIGKILL);
+        });
+        ASSERT_TRUE(caught);
         EXPECT_FALSE(o.exited) << "exit status " << o.status;
-        EXPECT_EQ(o.status, sig);
+        EXPECT_EQ(o.signal, sig);
         EXPECT_EQ(o.out, "");
     }
     EXPECT_FALSE(PathExists(Out()));

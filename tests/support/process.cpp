@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -119,6 +118,7 @@ static RunResult Collect(pid_t pid, int readEnd, StdoutMode mode)
     waitpid(pid, &st, 0);
     r.exited = WIFEXITED(st);
     r.status = r.exited ? WEXITSTATUS(st) : -1;
+    r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
     return r;
 }
 
@@ -176,6 +176,7 @@ RunResult RunProgram(const RunOptions& o)
         waitpid(pid, &st, 0);
         r.exited = WIFEXITED(st);
         r.status = r.exited ? WEXITSTATUS(st) : -1;
+        r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         return r;
     }
     return Collect(pid, fds[0], o.out);
@@ -209,40 +210,4 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path, bool* exists)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (exists != nullptr)
-        *exists = static_cast<bool>(f);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool PathExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-bool SplitCrLf(const std::string& text, std::vector<std::string>& lines)
-{
-    lines.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t lf = text.find('\n', start);
-        if (lf == std::string::npos || lf == start || text[lf - 1] != '\r')
-            return false;
-        lines.push_back(text.substr(start, lf - 1 - start));
-        start = lf + 1;
-    }
-    return true;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 // Running the program, or a piece of the run-time, in a child process and
 // collecting what it leaves behind.
 
@@ -30,6 +32,7 @@ inline constexpr int ChildSetupFailed = 125;
 struct RunResult {
     bool exited = false;  // false: killed by a signal or timed out
     int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it, when not exited
     std::string out;      // standard output (Pipe mode)
 };
 
@@ -77,10 +80,3 @@ struct TempDir {
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
 
-void WriteFile(const std::string& path, const std::string& bytes);
-// Contents of a file; `exists` tells whether it could be read.
-std::string ReadFile(const std::string& path, bool* exists = nullptr);
-bool PathExists(const std::string& path);
-
-// Splits a report on CR LF; a line ending without CR fails the split.
-bool SplitCrLf(const std::string& text, std::vector<std::string>& lines);

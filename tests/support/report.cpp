@@ -33,7 +33,11 @@ const char* const kReadChecks[] = {"read A", "read B", "read C", "read D"};
 
 }  // namespace
 
-void ExpectProgramReport(const RunResult& r, int code, const std::string& marker, bool named)
+namespace {
+
+enum class Names { Plain, Named, PlainOrRoutine };
+
+void ExpectReport(const RunResult& r, int code, const std::string& marker, Names names)
 {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, code);
@@ -44,7 +48,9 @@ void ExpectProgramReport(const RunResult& r, int code, const std::string& marker
     ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
         << lines[0];
     std::string hex = m[1].str();
-    if (!named) {
+    if (names == Names::PlainOrRoutine) {
+        EXPECT_TRUE(lines[1] == "  $" + hex || lines[1] == "  $" + hex + "  main") << lines[1];
+    } else if (names == Names::Plain) {
         EXPECT_EQ(lines[1], "  $" + hex);
     } else if (!marker.empty()) {
         EXPECT_EQ(lines[1], NamedLine(hex, marker));
@@ -57,4 +63,16 @@ void ExpectProgramReport(const RunResult& r, int code, const std::string& marker
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("  \\$[0-9A-F]{16}"))) << lines[2];
     EXPECT_NE(lines[2].substr(0, 19), lines[1].substr(0, 19));
     EXPECT_EQ(lines[3], "");
+}
+
+}  // namespace
+
+void ExpectProgramReport(const RunResult& r, int code, const std::string& marker, bool named)
+{
+    ExpectReport(r, code, marker, named ? Names::Named : Names::Plain);
+}
+
+void ExpectProgramReportPlainOrRoutine(const RunResult& r, int code)
+{
+    ExpectReport(r, code, "", Names::PlainOrRoutine);
 }

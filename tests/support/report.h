@@ -10,6 +10,9 @@
 // routine, line and file, or is plain when `named` is false; an empty
 // marker accepts any of the read checks.
 void ExpectProgramReport(const RunResult& r, int code, const std::string& marker, bool named = true);
+// The same report whose address line is plain or, from damaged line
+// information, names the routine alone ("  main").
+void ExpectProgramReportPlainOrRoutine(const RunResult& r, int code);
 
 // The line of the check marked "// check: MARKER" in a source file, named
 // relative to the source root.

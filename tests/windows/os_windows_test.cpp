@@ -58,7 +58,7 @@ TEST_F(OsLayer, DirectoryIs5ForReadingAndWriting)
 
 TEST_F(OsLayer, WriteTruncatesThenReadsBackToTheEnd)
 {
-    PutFile(dir.File("f"), "old contents, longer");
+    WriteFile(dir.File("f"), "old contents, longer");
     TextRec t = Named("f");
     do_open(t, t.Name, OpenWrite);
     ASSERT_NE(t.Handle, UnusedHandle);
@@ -66,7 +66,7 @@ TEST_F(OsLayer, WriteTruncatesThenReadsBackToTheEnd)
     const uint8_t bytes[] = {'1', ' ', '2', '\r', '\n'};
     EXPECT_EQ(do_write(t.Handle, bytes, 5), 5);
     do_close(t.Handle);
-    EXPECT_EQ(GetFile(dir.File("f")), "1 2\r\n");
+    EXPECT_EQ(ReadFile(dir.File("f")), "1 2\r\n");
 
     do_open(t, t.Name, OpenRead);
     ASSERT_NE(t.Handle, UnusedHandle);
@@ -81,7 +81,7 @@ TEST_F(OsLayer, WriteTruncatesThenReadsBackToTheEnd)
 // Others may read an open file but not write or delete it.
 TEST_F(OsLayer, OpenFilesShareReadingOnly)
 {
-    PutFile(dir.File("f"), "x");
+    WriteFile(dir.File("f"), "x");
     TextRec t = Named("f");
     do_open(t, t.Name, OpenRead);
     ASSERT_NE(t.Handle, UnusedHandle);
@@ -114,7 +114,7 @@ TEST_F(OsLayer, FailedCloseStores101ForAnOutputOnly)
         {"output", [](TextRec& r) { Rewrite(r); }, 101},
         {"input", [](TextRec& r) { Reset(r); }, 0},
     };
-    PutFile(dir.File("f"), "1");
+    WriteFile(dir.File("f"), "1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextRec t = Named("f");
@@ -319,14 +319,14 @@ TEST(OsImage, MapsTheRunningProgram)
 TEST(OsImage, MapsAFileByNameAndFailsForAMissingOne)
 {
     ScratchDir dir;
-    PutFile(dir.File("data"), "abc");
+    WriteFile(dir.File("data"), "abc");
     MappedFile m;
     ASSERT_TRUE(do_mapfile(dir.File("data").c_str(), m));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data), m.size), "abc");
     do_unmapfile(m);
     EXPECT_FALSE(do_mapfile(dir.File("absent").c_str(), m));
     EXPECT_EQ(m.data, nullptr);
-    PutFile(dir.File("empty"), "");
+    WriteFile(dir.File("empty"), "");
     EXPECT_FALSE(do_mapfile(dir.File("empty").c_str(), m));
 }
 

@@ -15,13 +15,16 @@ namespace {
 const std::string Hex = "\\$([0-9A-F]{16})";
 
 // Header, the error's address again, then `walked` lines of the frame walk
-// and the empty line. An address line may name its routine and source line.
-void ExpectReportShape(const std::string& out, uint32_t code, int walked)
+// (up to `walked + mayAdd`) and the empty line. An address line may name its
+// routine and source line.
+void ExpectReportShape(const std::string& out, uint32_t code, int walked, int mayAdd = 0)
 {
     const std::string rest = "[^\r\n]*\r\n";
     std::string pattern = "Runtime error " + std::to_string(code) + " at " + Hex + "\r\n  \\$\\1" + rest;
     for (int i = 0; i < walked; i++)
         pattern += "  " + Hex + rest;
+    for (int i = 0; i < mayAdd; i++)
+        pattern += "(?:  " + Hex + rest + ")?";
     pattern += "\r\n";
     EXPECT_TRUE(std::regex_match(out, std::regex(pattern))) << out;
 }
@@ -35,12 +38,12 @@ ChildResult Probe(const std::string& which)
 TEST(Program, SolvesInADirectoryOfItsOwn)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     ChildResult r = RunChild("tovrax.exe", {}, dir.path);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 // The report reaches a pipe byte for byte, with CR LF line ends: the failing
@@ -53,7 +56,7 @@ TEST(Program, ReportThroughAPipeHasCrLf)
     EXPECT_EQ(r.status, 2u);
     ExpectReportShape(r.out, 2, 1);
     EXPECT_EQ(r.out.find("\r\r"), std::string::npos);
-    EXPECT_FALSE(Exists(dir.File("tovrax.out")));
+    EXPECT_FALSE(PathExists(dir.File("tovrax.out")));
 }
 
 TEST(Program, InputThatIsADirectoryFailsWith5)
@@ -70,7 +73,7 @@ TEST(Program, InputThatIsADirectoryFailsWith5)
 TEST(Program, SharingViolationOnTheInputIs5)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     HANDLE held = CreateFileA(dir.File("tovrax.in").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -78,26 +81,26 @@ TEST(Program, SharingViolationOnTheInputIs5)
     CloseHandle(held);
     EXPECT_EQ(r.status, 5u);
     ExpectReportShape(r.out, 5, 1);
-    EXPECT_FALSE(Exists(dir.File("tovrax.out")));
+    EXPECT_FALSE(PathExists(dir.File("tovrax.out")));
 
     r = RunChild("tovrax.exe", {}, dir.path);
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 // While the program runs, others may read its files but not write them.
 TEST(Program, OutputHeldWithoutWriteSharingIs5)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
-    PutFile(dir.File("tovrax.out"), "x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.out"), "x");
     HANDLE held = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ChildResult r = RunChild("tovrax.exe", {}, dir.path);
     CloseHandle(held);
     EXPECT_EQ(r.status, 5u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "x");
 }
 
 // An OS error outside the mapping table is the exit status as it is, a
@@ -106,8 +109,8 @@ TEST(Program, OutputHeldWithoutWriteSharingIs5)
 TEST(Program, MappedOutputEndsWithTheWhole1224)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
-    PutFile(dir.File("tovrax.out"), "x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.out"), "x");
     HANDLE file = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -123,7 +126,7 @@ TEST(Program, MappedOutputEndsWithTheWhole1224)
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 1224u);
     ExpectReportShape(r.out, 1224, 1);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "x");
 }
 
 // Another process holds tovrax.exe open with delete access, sharing reads
@@ -132,7 +135,7 @@ TEST(Program, MappedOutputEndsWithTheWhole1224)
 TEST(Program, ReportNamesLinesWhileTheProgramIsHeldForDeletion)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4x");
     ChildResult free = RunChild("tovrax.exe", {}, dir.path);
     EXPECT_EQ(free.status, 106u);
     EXPECT_NE(free.out.find(" line "), std::string::npos) << free.out;
@@ -158,20 +161,20 @@ TEST_P(StandardOutput, KeepsTheStatusAndTheFiles)
     ChildOut out = GetParam();
     bool collected = out == ChildOut::Pipe || out == ChildOut::File;
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4x");
     ChildResult r = RunChild("tovrax.exe", {}, dir.path, out);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 106u);
     if (collected)
         ExpectReportShape(r.out, 106, 1);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
-    EXPECT_EQ(GetFile(dir.File("tovrax.in")), "1 2 3 4x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.in")), "1 2 3 4x");
 
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     r = RunChild("tovrax.exe", {}, dir.path, out);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, StandardOutput,
@@ -185,16 +188,16 @@ INSTANTIATE_TEST_SUITE_P(Handles, StandardOutput,
 TEST(StaleHandle, IsNotTakenForTheOutputFile)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4x");
     ChildResult r = RunChild("tovrax_stalestart.exe", {}, dir.path);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, 106u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "");
 
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
     r = RunChild("tovrax_stalestart.exe", {}, dir.path);
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "2");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
 // A read-only "tovrax.out" cannot be rewritten: access denied, 5, and the
@@ -202,8 +205,8 @@ TEST(StaleHandle, IsNotTakenForTheOutputFile)
 TEST(Program, ReadOnlyOutputIs5)
 {
     ScratchDir dir;
-    PutFile(dir.File("tovrax.in"), "1 2 3 4");
-    PutFile(dir.File("tovrax.out"), "x");
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    WriteFile(dir.File("tovrax.out"), "x");
     ASSERT_TRUE(SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_READONLY));
     HANDLE probe = CreateFileA(dir.File("tovrax.out").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -216,7 +219,7 @@ TEST(Program, ReadOnlyOutputIs5)
     SetFileAttributesA(dir.File("tovrax.out").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(r.status, 5u);
     ExpectReportShape(r.out, 5, 1);
-    EXPECT_EQ(GetFile(dir.File("tovrax.out")), "x");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "x");
 }
 
 TEST(Exit, StatusKeepsAll32Bits)
@@ -230,30 +233,33 @@ TEST(Exit, StatusKeepsAll32Bits)
 // Each fault is reported with its code and the frame the probe faulted in.
 TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
 {
+    // A small routine that faults may set up no frame of its own (an
+    // optimised one does not): when it has one, the walk names its caller
+    // too, one line more (mayAdd).
     struct Case {
         const char* probe;
         uint32_t code;
-        int walked;
+        int walked, mayAdd;
     } cases[] = {
-        {"access", 216, 1},
-        {"illegal", 216, 1},
-        {"privileged", 216, 1},
-        {"divide", 200, 1},
+        {"access", 216, 1, 1},
+        {"illegal", 216, 1, 1},
+        {"privileged", 216, 1, 1},
+        {"divide", 200, 1, 1},
         // A routine with a frame of its own: the walk names its caller too.
-        {"float", 207, 2},
+        {"float", 207, 2, 0},
         // The report after a stack overflow runs on a stack of its own; the
         // walk stops after 9 lines on a standard handle.
-        {"stack", 202, 9},
+        {"stack", 202, 9, 0},
         // A fault in that walk ends it; the status stays the overflow's.
-        {"stackwalk", 202, 0},
+        {"stackwalk", 202, 0, 0},
         // An in-page error (a mapped file whose device failed) is a fault
         // too: in the walk after a failed check it ends the walk.
-        {"inpagewalk", 2, 0},
+        {"inpagewalk", 2, 0, 0},
     };
     for (const Case& c : cases) {
         ChildResult r = Probe(c.probe);
         EXPECT_EQ(r.status, c.code) << c.probe;
-        ExpectReportShape(r.out, c.code, c.walked);
+        ExpectReportShape(r.out, c.code, c.walked, c.mayAdd);
     }
 }
 
@@ -305,7 +311,7 @@ TEST(Faults, DivideOverflowIs215)
     ChildResult r = Probe("overflow");
     uint32_t expected = UnderWine() ? 200 : 215;
     EXPECT_EQ(r.status, expected);
-    ExpectReportShape(r.out, expected, 1);
+    ExpectReportShape(r.out, expected, 1, 1);
 }
 
 // A fault and a run-time error inside the guard both end the guarded

@@ -3,7 +3,6 @@
 #include "tests/windows/win32.h"
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 
 std::string HomeDir()
@@ -112,7 +111,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     if (out == ChildOut::File) {
-        result.out = GetFile(dir + ChildOutFile);
+        result.out = ReadFile(dir + ChildOutFile);
         DeleteFileA((dir + ChildOutFile).c_str());
     }
     return result;
@@ -156,22 +155,4 @@ bool UnderWine()
 {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-void PutFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string GetFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

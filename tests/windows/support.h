@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 // Child processes and scratch directories for the Windows tests.
 
 struct ChildResult {
@@ -42,7 +44,3 @@ struct ScratchDir {
 
 // True when the tests run under Wine rather than on Windows.
 bool UnderWine();
-
-void PutFile(const std::string& path, const std::string& bytes);
-std::string GetFile(const std::string& path);
-bool Exists(const std::string& path);

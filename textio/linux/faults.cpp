@@ -40,10 +40,15 @@ static void SetUpAltStack()
 // A stack overflow shows as an access next to the stack pointer to memory
 // that is unmapped (the kernel's gap below a stack) or mapped without access
 // (a guard page, as an emulator such as qemu-user puts below the stack).
+// "Next to" is from StackOverflowReach below the pointer (a routine's frame
+// stored before the pointer reaches it) to a page above it.
+inline constexpr uintptr_t StackOverflowReach = 64 * 1024;
+
 static bool IsStackOverflow(const SigInfo& si, uintptr_t sp)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
-    return (si.code == SEGV_MAPERR || si.code == SEGV_ACCERR) && addr + 64 * 1024 >= sp && addr <= sp + 4096;
+    return (si.code == SEGV_MAPERR || si.code == SEGV_ACCERR) && addr + StackOverflowReach >= sp &&
+           addr <= sp + PageSize;
 }
 
 static bool InAltStackGuard(const SigInfo& si)
@@ -95,7 +100,7 @@ static void FaultSignal(int sig, SigInfo* si, void* context)
         do_exitprocess(202);
     // A report that keeps faulting outside the guard ends the process.
     faults = faults + 1;
-    if (faults > 16)
+    if (faults > FaultLimit)
         do_exitprocess(code);
     OnFault(code, reinterpret_cast<void*>(ContextPc(context)), reinterpret_cast<void*>(ContextFrame(context)));
 }

@@ -11,13 +11,21 @@
 //     -errno. It never touches the C library's errno.
 //   - namespace nr: the numbers of the calls the layer makes: read, write,
 //     openat, close, statx, fstat, mmap, munmap, mprotect, readlinkat, ppoll,
-//     fcntl, ftruncate, rt_sigaction, rt_sigprocmask, sigaltstack, getpid,
-//     gettid, tgkill, exit_group, exit.
+//     fcntl, ftruncate, rt_sigaction, rt_sigprocmask, rt_sigreturn (made by
+//     the restorer, stubs.cpp), sigaltstack, getpid, gettid, tgkill,
+//     exit_group, exit.
 //   - KernelStat: fstat's record (dev, ino, mode, size, mtime, mtimeNsec).
 //   - FaultSignals: the signals by which the processor reports a fault
 //     (each becomes a run-time error; a signal other than SIGFPE and
 //     SIGSEGV gives 216).
 //   - RelativeRelocation: the ELF relocation type "base + addend".
+//   - FrameRecordNext, FrameRecordReturn: where the frame record of a
+//     routine lies, in words from its frame pointer: the caller's frame
+//     pointer and the return address (the frame walk reads them,
+//     frame.cpp). On x86-64 and AArch64 the record is {next, return} at the
+//     frame pointer, 0 and 1; a processor whose frame pointer points above
+//     the record (RISC-V: the return address at -1, the caller's at -2)
+//     gives negative offsets.
 //   - ContextPc / ContextSp / ContextFrame(const void* ucontext): the
 //     program counter, stack pointer and frame pointer of the interrupted
 //     code, read from the signal handler's ucontext.
@@ -30,7 +38,7 @@
 //     null) (start.h). _DYNAMIC is referenced weakly and PC-relatively, as
 //     nothing is relocated yet.
 //
-// stubs.cpp (top-level assembly, linked into every program):
+// stubs.cpp (assembly, linked into every program):
 //   - CallWithEmptyFrameChain(fn): calls fn with a null frame pointer, so
 //     that fn's saved caller frame is null; never returns.
 //   - SignalRestorer: the rt_sigreturn stub named by SA_RESTORER.

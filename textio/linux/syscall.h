@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "textio/linux/processor.h"
+#include "textio/linux/signals.h"
 
 namespace kernel {
 
@@ -105,7 +106,6 @@ inline long Mprotect(void* at, size_t size, int prot)
 }
 
 // ---- Signals ----
-inline constexpr int SIGILL = 4, SIGBUS = 7, SIGFPE = 8, SIGSEGV = 11, SIGPIPE = 13, SIGXFSZ = 25;
 inline constexpr unsigned long SA_SIGINFO = 0x4, SA_RESTORER = 0x04000000, SA_ONSTACK = 0x08000000,
                                SA_NODEFER = 0x40000000;
 inline constexpr uintptr_t SIG_DFL = 0, SIG_IGN = 1;

@@ -21,9 +21,6 @@ static constexpr uintptr_t FaultedStackGap = 256;
 static constexpr uintptr_t EntryFrameRoom = 64;
 // Room the thread keeps for dispatching a stack overflow.
 static constexpr ULONG StackOverflowReserve = 32 * 1024;
-// A report that keeps faulting outside the guard ends the process at the
-// fault after this many.
-static constexpr LONG FaultLimit = 16;
 // The exception flags of the SSE control word (invalid, denormal, divide by
 // zero, overflow, underflow, precision) and of the x87 status word (the
 // same six, stack fault and the error summary).

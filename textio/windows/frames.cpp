@@ -72,7 +72,8 @@ static bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
     uint32_t moved = 0, later = 0, rbpLater = 0, setLater = 0;
     bool pushedRbp = false, set = false;
     for (unsigned i = 0; i < count;) {
-        uint8_t end = codes[i] & 0xFF, op = (codes[i] >> 8) & 0x0F, opInfo = codes[i] >> 12;
+        uint8_t end = static_cast<uint8_t>(codes[i] & 0xFF), op = static_cast<uint8_t>((codes[i] >> 8) & 0x0F),
+                opInfo = static_cast<uint8_t>(codes[i] >> 12);
         bool ran = end <= done;
         uint32_t size = 0;
         unsigned slots = 1;

@@ -36,8 +36,8 @@ void do_exitprocess(int32_t status)
 }
 
 // Clears the frame pointer so that main's saved caller frame is null; the
-// 32 bytes below the return address are main's shadow space. The unwind data
-// describes the push and the allocation.
+// 32 bytes reserved before the call, just above main's return address, are
+// its shadow space. The unwind data describes the push and the allocation.
 extern "C" [[noreturn]] void do_callmain_entry(void (*main)());
 asm(R"(
     .text

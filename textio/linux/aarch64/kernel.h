@@ -3,6 +3,8 @@
 // context keeps the interrupted registers. Included through processor.h.
 #include <cstdint>
 
+#include "textio/linux/signals.h"
+
 namespace kernel {
 
 // The kernel takes the number in x8 and the arguments in x0-x5; it returns
@@ -60,12 +62,18 @@ struct KernelStat {
 };
 static_assert(sizeof(KernelStat) == 128);
 
-// The signals by which the processor reports a fault: SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, and SIGTRAP for a breakpoint instruction (brk, which is
-// what the compiler emits for a trap). Integer division never faults.
-inline constexpr int FaultSignals[] = {11, 7, 8, 4, 5};
+// The signals by which the processor reports a fault, SIGTRAP for a
+// breakpoint instruction (brk, which is what the compiler emits for a
+// trap). Integer division never faults.
+inline constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 
 inline constexpr uint32_t RelativeRelocation = 1027;  // R_AARCH64_RELATIVE
+
+// The frame record at the frame pointer (x29), in words from it: the
+// caller's x29 there, the saved link register x30 (the return address)
+// just above it.
+inline constexpr int FrameRecordNext = 0;
+inline constexpr int FrameRecordReturn = 1;
 
 // ucontext: uc_flags, uc_link, uc_stack (24 bytes), uc_sigmask (8) and 120
 // bytes of room for a larger mask, then the 16-aligned sigcontext at 176:

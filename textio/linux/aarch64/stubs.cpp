@@ -2,6 +2,8 @@
 // the signal restorer and the guard's register save and restore.
 #include "textio/linux/stubs.h"
 
+#include "textio/linux/processor.h"
+
 // GuardState: x19-x28 0-72, x29 80, x30 88, stack pointer 96, d8-d15
 // 104-160, active flag 168 (kernel::GuardActiveOffset).
 GuardBlock GuardState;
@@ -16,14 +18,6 @@ CallWithEmptyFrameChain:
     blr x0
     udf #0
     .size CallWithEmptyFrameChain, .-CallWithEmptyFrameChain
-
-    .globl SignalRestorer
-    .type SignalRestorer, %function
-SignalRestorer:
-    mov x8, #139
-    svc #0
-    udf #0
-    .size SignalRestorer, .-SignalRestorer
 
     .globl GuardedCall
     .type GuardedCall, %function
@@ -79,3 +73,21 @@ GuardUnwind:
     ret
     .size GuardUnwind, .-GuardUnwind
 )");
+
+// SignalRestorer is emitted from inside a routine only so that its call
+// number can be an operand, kernel::nr::rt_sigreturn. The routine itself is
+// never called; the restorer lies in a section of its own.
+[[gnu::used]] static void DefineSignalRestorer()
+{
+    asm(R"(
+    .pushsection .text.SignalRestorer, "ax", %%progbits
+    .globl SignalRestorer
+    .type SignalRestorer, %%function
+SignalRestorer:
+    mov x8, %0
+    svc #0
+    udf #0
+    .size SignalRestorer, .-SignalRestorer
+    .popsection
+)" ::"i"(kernel::nr::rt_sigreturn));
+}

@@ -3,6 +3,8 @@
 // context keeps the interrupted registers. Included through processor.h.
 #include <cstdint>
 
+#include "textio/linux/signals.h"
+
 namespace kernel {
 
 // The kernel takes the number in rax and the arguments in rdi, rsi, rdx,
@@ -30,6 +32,7 @@ inline constexpr long mprotect = 10;
 inline constexpr long munmap = 11;
 inline constexpr long rt_sigaction = 13;
 inline constexpr long rt_sigprocmask = 14;
+inline constexpr long rt_sigreturn = 15;
 inline constexpr long getpid = 39;
 inline constexpr long exit = 60;
 inline constexpr long fcntl = 72;
@@ -55,11 +58,15 @@ struct KernelStat {
 };
 static_assert(sizeof(KernelStat) == 144);
 
-// The signals by which the processor reports a fault: SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL.
-inline constexpr int FaultSignals[] = {11, 7, 8, 4};
+// The signals by which the processor reports a fault.
+inline constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 inline constexpr uint32_t RelativeRelocation = 8;  // R_X86_64_RELATIVE
+
+// The frame record at the frame pointer (rbp), in words from it: the
+// caller's rbp there, the return address the call pushed just above it.
+inline constexpr int FrameRecordNext = 0;
+inline constexpr int FrameRecordReturn = 1;
 
 // ucontext: uc_flags, uc_link, uc_stack (24 bytes), then the saved general
 // registers from offset 40 in the order r8-r15, rdi, rsi, rbp, rbx, rdx,
@@ -72,7 +79,7 @@ inline uintptr_t ContextFrame(const void* ucontext) { return ContextRegister(uco
 inline uintptr_t ContextSp(const void* ucontext) { return ContextRegister(ucontext, 15); }
 inline uintptr_t ContextPc(const void* ucontext) { return ContextRegister(ucontext, 16); }
 
-// GuardState (guard.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
+// GuardState (stubs.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
 // pointer after the return and the return address, then the active flag.
 inline constexpr int GuardSlots = 8;
 inline constexpr int GuardActiveOffset = 64;

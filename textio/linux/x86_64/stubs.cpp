@@ -2,6 +2,8 @@
 // the signal restorer and the guard's register save and restore.
 #include "textio/linux/stubs.h"
 
+#include "textio/linux/processor.h"
+
 // GuardState: rbx 0, rbp 8, r12-r15 16-40, stack pointer after the return
 // 48, return address 56, active flag 64 (kernel::GuardActiveOffset).
 GuardBlock GuardState;
@@ -16,14 +18,6 @@ CallWithEmptyFrameChain:
     call *%rdi
     ud2
     .size CallWithEmptyFrameChain, .-CallWithEmptyFrameChain
-
-    .globl SignalRestorer
-    .type SignalRestorer, @function
-SignalRestorer:
-    movl $15, %eax
-    syscall
-    ud2
-    .size SignalRestorer, .-SignalRestorer
 
     .globl GuardedCall
     .type GuardedCall, @function
@@ -68,3 +62,21 @@ GuardUnwind:
     jmp *%rcx
     .size GuardUnwind, .-GuardUnwind
 )");
+
+// SignalRestorer is emitted from inside a routine only so that its call
+// number can be an operand, kernel::nr::rt_sigreturn. The routine itself is
+// never called; the restorer lies in a section of its own.
+[[gnu::used]] static void DefineSignalRestorer()
+{
+    asm(R"(
+    .pushsection .text.SignalRestorer, "ax", @progbits
+    .globl SignalRestorer
+    .type SignalRestorer, @function
+SignalRestorer:
+    movl %0, %%eax
+    syscall
+    ud2
+    .size SignalRestorer, .-SignalRestorer
+    .popsection
+)" ::"i"(kernel::nr::rt_sigreturn));
+}
