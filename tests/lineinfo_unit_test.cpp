@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lineinfo/debugfile.h"
 #include "lineinfo/lineinfo.h"
 #include "runtime/inoutres.h"
 #include "tests/support/bounded.h"
@@ -55,7 +56,7 @@ void StartLineInfo(const char* lineInfoFile)
 {
     StartRunTime();
     LineInfoInit();
-    LineInfoFile = lineInfoFile;
+    LineInfoTestSeams.file = lineInfoFile;
 }
 
 const std::string kProgram = TOVRAX_DEFAULT_PROGRAM;
@@ -88,7 +89,7 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
         BoundedString routine, source;
         int32_t line;
         bool first = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
-        LineInfoFile = kProgram.c_str();
+        LineInfoTestSeams.file = kProgram.c_str();
         bool second = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
         _exit(first || second ? 1 : 0);
     });
@@ -101,7 +102,7 @@ TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 {
     RunResult r = RunInChild([] {
         StartLineInfo(kProgram.c_str());
-        LineInfoProbe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
+        LineInfoTestSeams.probe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
         ForgedStack s;
         HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
@@ -114,7 +115,7 @@ TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
 {
     RunResult r = RunInChild([] {
         StartLineInfo(kProgram.c_str());
-        LineInfoProbe = [](void* address) {
+        LineInfoTestSeams.probe = [](void* address) {
             if (reinterpret_cast<uintptr_t>(address) == 0xF1)
                 HandleErrorAddrFrame(7, address, nullptr);
         };
@@ -261,7 +262,7 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     std::string program = bin + "tovrax";
     RunResult r = RunInChild([&] {
         StartLineInfo(program.c_str());
-        LineInfoDebugRoot = root.c_str();
+        LineInfoTestSeams.debugRoot = root.c_str();
         bool named = Named(start + 1);
         _exit(named == c.named && DebugFileChecksums() == c.checksums ? 0 : 1);
     });
@@ -352,7 +353,7 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
     }
     std::vector<Location> expected = Addr2Line(kProgram, before);
     ASSERT_EQ(expected.size(), returns.size());
-    LineInfoFile = kProgram.c_str();
+    LineInfoTestSeams.file = kProgram.c_str();
     int compared = 0;
     for (size_t i = 0; i < returns.size(); i++) {
         BoundedString routine, source;
@@ -365,7 +366,7 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
         EXPECT_EQ(line, expected[i].line) << std::hex << returns[i];
         compared++;
     }
-    LineInfoFile = nullptr;
+    LineInfoTestSeams.file = nullptr;
     EXPECT_GT(compared, 100);
 }
 
