@@ -86,15 +86,12 @@ bool ReadAnyImage(const uint8_t* data, size_t size, DebugImage& out)
 bool CheckDebugFile(const uint8_t* data, size_t size, const DebugImage& exe, bool byBuildId, uint32_t crc,
                     DebugImage& out)
 {
-    bool read = ReadAnyImage(data, size, out);
-    bool right;
-    if (byBuildId) {
-        right = read && SameBuildId(out, exe);
-    } else {
-        Checksums++;
-        right = DebugLinkCrc(data, size) == crc && read;
-    }
-    return right && HasLineInfo(out);
+    if (!ReadAnyImage(data, size, out) || !HasLineInfo(out))
+        return false;
+    if (byBuildId)
+        return SameBuildId(out, exe);
+    Checksums++;
+    return DebugLinkCrc(data, size) == crc;
 }
 
 uint32_t DebugFileChecksums()

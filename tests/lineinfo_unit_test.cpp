@@ -209,9 +209,10 @@ TEST(GetLineInfo, DebugFileIsVerifiedOncePerProcess)
 
 // The places looked at, in order of the search.
 enum Place { BuildIdLocal, BuildIdSystem, Beside, DotDebug, SystemDirectory, kPlaces };
-// What lies at a place: nothing, the debug file, or one whose build ID (and
-// with it the checksum) differs.
-enum Holds { None, Good, OtherId };
+// What lies at a place: nothing, the debug file, one whose build ID (and
+// with it the checksum) differs, or a file of the same size that is no
+// image at all (its size is no proof of its content: it is not checksummed).
+enum Holds { None, Good, OtherId, NotImage };
 
 struct SearchCase {
     const char* name;
@@ -243,6 +244,8 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     std::string id = HexOf(image.build_id);
     std::string other = good;
     other[image.build_id.data - reinterpret_cast<const uint8_t*>(good.data())] ^= 1;
+    std::string junk = good;
+    junk[0] = 0;
     TempDir t;
     std::string bin = t.path + "/bin/", root = t.path + "/root";
     std::string name = id.substr(0, 2) + "/" + id.substr(2) + ".debug";
@@ -255,7 +258,7 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
         if (c.at[p] == None)
             continue;
         std::filesystem::create_directories(std::filesystem::path(places[p]).parent_path());
-        WriteFile(places[p], c.at[p] == Good ? good : other);
+        WriteFile(places[p], c.at[p] == Good ? good : c.at[p] == OtherId ? other : junk);
     }
     uint64_t start = 0, size = 0;
     MainProgram(start, size);
@@ -279,7 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"link_in_dot_debug", {None, None, OtherId, Good, None}, true, 2},
         SearchCase{"link_under_usr_lib_debug", {None, None, OtherId, None, Good}, true, 2},
         SearchCase{"other_build_id_alone_is_rejected", {OtherId, OtherId, None, None, None}, false, 0},
-        SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3}),
+        SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3},
+        SearchCase{"no_image_under_the_link_name_is_not_checksummed", {None, None, NotImage, NotImage, NotImage},
+                   false, 0},
+        SearchCase{"no_image_beside_then_the_link_in_dot_debug", {NotImage, NotImage, NotImage, Good, None}, true,
+                   1}),
     [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
 
 // ---- Oracle: every address of the main program against addr2line ----

@@ -1,5 +1,6 @@
-// Where a stripped program's debug file is looked for: the places from the
-// program's directory, build ID and debug link, without any file opened.
+// Where a stripped program's debug file is looked for, and which file found
+// there is taken: the places from the program's directory, build ID and
+// debug link, and the checks of a candidate, without any file opened.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "testsupport.h"
 
 namespace {
+
+const std::string Fixtures = LINEINFO_FIXTURE_DIR;
 
 struct PlacesCase {
     const char* name;
@@ -107,5 +110,50 @@ INSTANTIATE_TEST_SUITE_P(
                    {"link:" + DirFor(1023) + "tovrax.debug"}},
         PlacesCase{"path_over_the_capacity", DirFor(1024), {}, "tovrax.debug", nullptr, {}}),
     [](const ::testing::TestParamInfo<PlacesCase>& i) { return std::string(i.param.name); });
+
+// The checks of a candidate, on the split fixture: its debug file and a
+// copy of it that is no image at all. The checksum, a pass over the whole
+// file, is computed only for an image that holds line information.
+TEST(CheckDebugFile, ChecksumsOnlyAnImageWithLineInformation)
+{
+    std::vector<uint8_t> debug = ReadWholeFile(Fixtures + "/g++_dwarf5_O0_pie.debug");
+    std::vector<uint8_t> program = ReadWholeFile(Fixtures + "/g++_dwarf5_O0_pie.stripped");
+    ASSERT_GT(debug.size(), 64u);
+    DebugImage exe{};
+    ASSERT_TRUE(ElfDebugImage(program.data(), program.size(), exe));
+    uint32_t crc = DebugLinkCrc(debug.data(), debug.size());
+    std::vector<uint8_t> junk = debug;
+    junk[0] = 0;
+    std::vector<uint8_t> otherId = debug;
+    DebugImage d{};
+    ASSERT_TRUE(ElfDebugImage(otherId.data(), otherId.size(), d));
+    ASSERT_GE(d.build_id.size, 2u);
+    otherId[static_cast<size_t>(d.build_id.data - otherId.data())] ^= 1;
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& file;
+        bool byBuildId;
+        uint32_t crc;
+        bool taken;
+        uint32_t checksums;
+    } cases[] = {
+        {"by the link, right checksum", debug, false, crc, true, 1},
+        {"by the link, other checksum", debug, false, crc ^ 1, false, 1},
+        {"by the link, no image", junk, false, crc, false, 0},
+        {"by the link, program without line information", program, false, crc, false, 0},
+        {"by build ID, the same", debug, true, 0, true, 0},
+        {"by build ID, another", otherId, true, 0, false, 0},
+        {"by build ID, no image", junk, true, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t before = DebugFileChecksums();
+        DebugImage out{};
+        EXPECT_EQ(CheckDebugFile(c.file.data(), c.file.size(), exe, c.byBuildId, c.crc, out), c.taken)
+            << c.name;
+        EXPECT_EQ(DebugFileChecksums() - before, c.checksums) << c.name;
+        if (c.taken)
+            EXPECT_TRUE(HasLineInfo(out)) << c.name;
+    }
+}
 
 }  // namespace
