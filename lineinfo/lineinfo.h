@@ -16,7 +16,7 @@ struct ByteSpan {
 
 // The sections a container gives the DWARF reader; empty spans where absent.
 struct DebugImage {
-    ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges, aranges;
+    ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
     ByteSpan build_id;   // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
@@ -25,7 +25,7 @@ struct DebugImage {
 // Where the sections of an image lie in its file, as offsets: the same file
 // mapped again, at another address, gives the same image without its
 // headers being read again.
-inline constexpr int kImageSpans = 12;
+inline constexpr int kImageSpans = 11;
 struct ImageLayout {
     uint64_t offset[kImageSpans];
     uint64_t size[kImageSpans];  // 0 where the section is absent

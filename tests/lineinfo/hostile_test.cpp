@@ -13,10 +13,8 @@ using namespace dw;
 
 namespace {
 
-// What StartBudget allows, plus the one step that may run past it.
-uint64_t Allowed(const DebugImage& d) {
-    return 2 * d.abbrev.size + d.ranges.size + d.rnglists.size + 64 * 1024 + 64;
-}
+// What a lookup may spend, plus the one step that may run past it.
+uint64_t Allowed(const DebugImage& d) { return BudgetLimit(d) + 64; }
 
 struct CodeCase {
     const char* name;
