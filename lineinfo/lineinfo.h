@@ -5,9 +5,11 @@
 #include "textio/boundedstring.h"
 
 // Reads the program's own line information: for a code address, the routine,
-// source file and line. Pure functions over bytes already in memory: no OS
-// calls, no heap, no exceptions, small stack; safe to call from a signal
-// handler running on an alternate stack.
+// source file and line. Functions over bytes already in memory: no OS
+// calls, no heap, no exceptions, small stack, so they may run in the fault
+// handler on its own stack. They keep static state (a lookup's budget and
+// abbreviation index, the checksum tables built at the first checksum, a
+// count of checksums): one call at a time, not reentrant.
 
 struct ByteSpan {
     const uint8_t* data;

@@ -39,12 +39,13 @@ struct Abbrev {
 
 // Finds a declaration by its code, of any value, in the unit's table: among
 // the first few declarations directly, else through the index, which it
-// builds for this table when it holds another. Table bytes stepped over are
-// charged to the lookup's budget (lineinfo/budget.h).
+// builds for this table when it holds another, and for a code the index has
+// no slot for by a scan of the table. Table bytes stepped over are charged
+// to the lookup's budget (lineinfo/budget.h).
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
 // Indexes the unit's abbreviation table, so that the FindAbbrev calls for
-// the unit's entries that follow are direct. There is one index, kept in
-// static state: not reentrant.
+// the unit's entries that follow find their codes directly. There is one
+// index, kept in static state: not reentrant.
 void IndexAbbrevs(const Unit& u);
 // How many indexes were built in this process.
 uint64_t AbbrevIndexBuilds();

@@ -5,8 +5,9 @@
 
 // The sources of the line information for one lookup: the running
 // program's file and, when it is stripped, its separate debug file, both
-// mapped. A completed lookup closes them; one that is interrupted leaves
-// them to the finalization or to the end of the process.
+// mapped. A completed lookup closes them; one that finds the information
+// unusable or is interrupted leaves them to the finalization or to the end
+// of the process.
 
 // Opens the sources: d is the image of the information and bias what the
 // program was moved by since link time. False when they cannot be opened
