@@ -96,7 +96,6 @@ static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
 
 bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable)
 {
-    unusable = false;
     if (!do_mapfile(LineInfoTestSeams.file, Image))
         return false;
     if (OpenAsKnown(d, bias))

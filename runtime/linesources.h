@@ -11,6 +11,6 @@
 
 // Opens the sources: d is the image of the information and bias what the
 // program was moved by since link time. False when they cannot be opened
-// now; then unusable tells that they opened but hold no line information.
+// now; unusable is set when they opened but hold no line information.
 bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable);
 void CloseLineSources();
