@@ -4,25 +4,12 @@
 
 static uint32_t Checksums = 0;
 
-static size_t Length(const char* s)
-{
-    size_t n = 0;
-    while (s != nullptr && s[n] != 0)
-        n++;
-    return n;
-}
-
 // A place's path being put together; unusable once cut.
 static TextBuilder StartPath(DebugPlace& p, const char* s, size_t n)
 {
     TextBuilder b{p.path, sizeof p.path, 0, true, false};
     Put(b, s, n);
     return b;
-}
-
-static void PutString(TextBuilder& b, const char* s)
-{
-    Put(b, s, Length(s));
 }
 
 static void Keep(DebugPlaces& out, const TextBuilder& b, bool byBuildId)
@@ -55,7 +42,8 @@ void DebugFilePlaces(const char* dir, size_t dirlen, ByteSpan buildId, const cha
         PutString(local, "../lib/debug/.build-id/");
         PutBuildIdName(local, buildId);
         Keep(out, local, true);
-        TextBuilder system = StartPath(out.place[out.count], root, Length(root));
+        TextBuilder system = StartPath(out.place[out.count], nullptr, 0);
+        PutString(system, root);
         PutString(system, "/usr/lib/debug/.build-id/");
         PutBuildIdName(system, buildId);
         Keep(out, system, true);
@@ -71,7 +59,8 @@ void DebugFilePlaces(const char* dir, size_t dirlen, ByteSpan buildId, const cha
     Keep(out, folder, false);
     if (dirlen == 0 || dir[0] != '/')  // only an absolute directory has a place there
         return;
-    TextBuilder system = StartPath(out.place[out.count], root, Length(root));
+    TextBuilder system = StartPath(out.place[out.count], nullptr, 0);
+    PutString(system, root);
     PutString(system, "/usr/lib/debug");
     Put(system, dir, dirlen);
     Put(system, link, linklen);

@@ -15,10 +15,7 @@ void RememberSources(KnownSources& k, const FileIdentity& exe, uint64_t exeAncho
     k.separate = debugPath != nullptr;
     k.debug = debug;
     TextBuilder path{k.debugPath, sizeof k.debugPath, 0, true, false};
-    size_t n = 0;
-    while (k.separate && debugPath[n] != 0)
-        n++;
-    Put(path, debugPath, n);
+    PutString(path, debugPath);
     k.layout = LayoutOf(d, holder);
     k.known = true;
 }

@@ -26,11 +26,8 @@ void CloseLineSources()
 static bool ProgramPath(char* path, size_t size, size_t& dirlen)
 {
     if (const char* file = LineInfoTestSeams.file) {
-        size_t n = 0;
-        while (file[n] != 0)
-            n++;
         TextBuilder b{path, size, 0, true, false};
-        Put(b, file, n);
+        PutString(b, file);
     } else if (!do_selfpath(path, size)) {
         return false;
     }

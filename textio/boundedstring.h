@@ -31,6 +31,15 @@ inline void Put(TextBuilder& b, const char* s, size_t n)
         b.text[b.len] = 0;
 }
 
+// Appends the zero-ended text s; nothing for null.
+inline void PutString(TextBuilder& b, const char* s)
+{
+    size_t n = 0;
+    while (s != nullptr && s[n] != 0)
+        n++;
+    Put(b, s, n);
+}
+
 // Text of at most 255 bytes with its length. File names, tokens and report
 // lines are bounded strings; longer text is cut at 255.
 struct BoundedString {
