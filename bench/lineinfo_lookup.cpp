@@ -1,7 +1,8 @@
 // Four-line reports against debug images of one size, each as a ratio to a
 // normal image of that size measured in the same run (one unit holding all
 // routines, the costliest normal shape): images whose units share
-// abbreviation tables of high codes, and routines sharing one long range
+// abbreviation tables of high codes (of 20 000 declarations, more than the
+// index has slots for, and of 4 000), and routines sharing one long range
 // list. Before the lookups were bounded the shared tables took seconds.
 //   lineinfo_lookup [MIB] [REPORTS]
 #include <chrono>
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         {"normal, many units", NormalImage(size)},
         {"one shared table, codes >= 1024", SharedTablesImage(size, 1, 20000)},
         {"two shared tables in turn", SharedTablesImage(size, 2, 20000)},
+        {"one shared table of 4000 codes", SharedTablesImage(size, 1, 4000)},
+        {"two such tables in turn", SharedTablesImage(size, 2, 4000)},
         {"one shared range list", SharedRangesImage(size)},
     };
     std::printf("Four-line report, %zu MiB of debug sections, %d reports each:\n", mib, reports);

@@ -6,9 +6,8 @@ void ClearText(BoundedString& b) {
 }
 
 void PutText(BoundedString& b, const char* s, size_t n) {
-    size_t at = b.len;
-    if (at > kAnswerMax) at = kAnswerMax;
-    for (size_t i = 0; i < n && at < kAnswerMax && s; ++i) b.text[at++] = s[i];
-    b.len = static_cast<uint8_t>(at);
-    b.text[at] = 0;
+    static_assert(sizeof b.text == kAnswerMax + 1);
+    TextBuilder t{b.text, sizeof b.text, b.len, true, false};
+    Put(t, s, s != nullptr ? n : 0);
+    b.len = static_cast<uint8_t>(t.len);
 }

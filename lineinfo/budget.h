@@ -12,6 +12,10 @@
 // Once spent, table and list reads fail, and the lookup answers with what
 // it has found.
 void StartBudget(const DebugImage& d);
+// The bytes a lookup in d may spend: twice the size of the abbreviation
+// tables, the size of the range lists and 64 KiB. The step that spends the
+// last of it may run past it by its own size.
+uint64_t BudgetLimit(const DebugImage& d);
 // Takes n bytes from the budget; false when it was already spent.
 bool Spend(uint64_t n);
 // Bytes spent since the last StartBudget.

@@ -46,8 +46,7 @@ const char* ReadCString(ByteReader& r, size_t& len) {
             return s;
         }
     }
-    r.bad = true;
-    r.pos = r.size;
+    Fail(r);
     return nullptr;
 }
 
@@ -71,7 +70,8 @@ uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size) {
         offset_size = 8;
         len = ReadU64(r);
     } else if (len >= 0xfffffff0u) {
-        r.bad = true;
+        Fail(r);
+        return 0;
     }
     return len;
 }

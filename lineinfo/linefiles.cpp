@@ -11,8 +11,9 @@ struct Text {
     size_t n;
 };
 
-// Before version 5: entry `index` (1-based) of the zero-ended list of texts
-// at pos; for the file list the three numbers after each name are read too.
+// Before version 5: entry `index` (1-based) of the list of texts at the
+// cursor, which an empty text ends; for the file list the three numbers
+// after each name are read too.
 bool OldEntry(ByteReader& r, uint64_t index, bool files, Text& name, uint64_t& dir) {
     for (uint64_t i = 1; !AtEnd(r); ++i) {
         name.s = ReadCString(r, name.n);

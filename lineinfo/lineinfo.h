@@ -5,9 +5,11 @@
 #include "textio/boundedstring.h"
 
 // Reads the program's own line information: for a code address, the routine,
-// source file and line. Pure functions over bytes already in memory: no OS
-// calls, no heap, no exceptions, small stack; safe to call from a signal
-// handler running on an alternate stack.
+// source file and line. Functions over bytes already in memory: no OS
+// calls, no heap, no exceptions, small stack, so they may run in the fault
+// handler on its own stack. They keep static state (a lookup's budget and
+// abbreviation index, the checksum tables built at the first checksum, a
+// count of checksums): one call at a time, not reentrant.
 
 struct ByteSpan {
     const uint8_t* data;
@@ -16,7 +18,7 @@ struct ByteSpan {
 
 // The sections a container gives the DWARF reader; empty spans where absent.
 struct DebugImage {
-    ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges, aranges;
+    ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
     ByteSpan build_id;   // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
@@ -25,7 +27,7 @@ struct DebugImage {
 // Where the sections of an image lie in its file, as offsets: the same file
 // mapped again, at another address, gives the same image without its
 // headers being read again.
-inline constexpr int kImageSpans = 12;
+inline constexpr int kImageSpans = 11;
 struct ImageLayout {
     uint64_t offset[kImageSpans];
     uint64_t size[kImageSpans];  // 0 where the section is absent

@@ -96,7 +96,7 @@ static bool StartAnswer(const DebugImage& d, LineAnswer& out) {
 
 bool LookupCode(const DebugImage& d, uint64_t instruction, LineAnswer& out) {
     if (!StartAnswer(d, out)) return false;
-    DoubtAbbrevIndex();
+    ForgetAbbrevIndex();
     StartBudget(d);
     if (LookupInUnits(d, instruction, out) == UnitAnswer::Unknown) ScanLinePrograms(d, instruction, out);
     return true;

@@ -22,7 +22,6 @@ void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data) {
         {".debug_addr", &DebugImage::addr},
         {".debug_rnglists", &DebugImage::rnglists},
         {".debug_ranges", &DebugImage::ranges},
-        {".debug_aranges", &DebugImage::aranges},
         {".gnu_debuglink", &DebugImage::debuglink},
         {".note.gnu.build-id", &DebugImage::build_id},  // the whole note until ElfDebugImage reads it
     };
@@ -38,7 +37,7 @@ void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data) {
 static ByteSpan DebugImage::* const kSpans[] = {
     &DebugImage::line,  &DebugImage::line_str, &DebugImage::info,     &DebugImage::abbrev,
     &DebugImage::str,   &DebugImage::str_offsets, &DebugImage::addr,  &DebugImage::rnglists,
-    &DebugImage::ranges, &DebugImage::aranges, &DebugImage::debuglink, &DebugImage::build_id,
+    &DebugImage::ranges, &DebugImage::debuglink, &DebugImage::build_id,
 };
 static_assert(sizeof kSpans / sizeof kSpans[0] == kImageSpans);
 static_assert(sizeof(DebugImage) == kImageSpans * sizeof(ByteSpan) + sizeof(uint64_t),

@@ -40,18 +40,19 @@ struct Abbrev {
 
 // Finds a declaration by its code, of any value, in the unit's table: among
 // the first few declarations directly, else through the index, which it
-// builds for this table when it holds another. Table bytes stepped over are
-// charged to the lookup's budget (lineinfo/budget.h).
+// builds for this table when it holds another, and for a code the index has
+// no slot for by a scan of the table. Table bytes stepped over are charged
+// to the lookup's budget (lineinfo/budget.h).
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
-// Indexes the unit's abbreviation table so later FindAbbrev calls for this
-// table are direct. Uses a single static index: not reentrant.
+// Indexes the unit's abbreviation table, so that the FindAbbrev calls for
+// the unit's entries that follow find their codes directly. There is one
+// index, kept in static state: not reentrant.
 void IndexAbbrevs(const Unit& u);
 // How many indexes were built in this process.
 uint64_t AbbrevIndexBuilds();
-// Makes the index wait for a comparison of its table's bytes before it is
-// used again, so a later lookup never trusts one made for other bytes that
-// happened to sit at the same place.
-void DoubtAbbrevIndex();
+// Drops the index. Each lookup starts so: the bytes an index was built from
+// may be gone by the next lookup, and others put at the same place.
+void ForgetAbbrevIndex();
 
 // Walks the attributes of one entry: (attribute, form) pairs from .debug_abbrev in
 // step with the values in .debug_info.

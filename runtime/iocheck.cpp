@@ -1,5 +1,4 @@
 #include "runtime/inoutres.h"
-#include "runtime/lineinfounit.h"
 #include "runtime/runerror.h"
 #include "textio/os.h"
 
@@ -37,8 +36,10 @@ void HandleErrorAddrFrame(int32_t code, void* address, void* frame)
     Halt(ErrorCode);
 }
 
+void* FaultAddr = nullptr;
+
 void HandleFaultAddrFrame(int32_t code, void* address, void* frame)
 {
-    LineInfoFaultAddr = address;
+    FaultAddr = address;
     HandleErrorAddrFrame(code, address, frame);
 }

@@ -34,6 +34,11 @@ void SysFlushStdIO();
 // faulting instruction itself, not a return address, so the report's first
 // address line is looked up at it without the step back.
 [[noreturn, gnu::noinline]] void HandleFaultAddrFrame(int32_t code, void* address, void* frame);
+// The faulting instruction of a processor fault, set as the fault raises
+// its error. Report lines hold return addresses, looked up one byte
+// before them; the line for this address is looked up at the address
+// itself. The next formatted line consumes it.
+extern void* FaultAddr;
 [[noreturn]] void Halt(int32_t status);
 [[noreturn]] void Do_Exit();
 void InternalExit();

@@ -17,8 +17,8 @@ static void CoreInit()
     InOutRes = 0;
 }
 
-// Only the line-information module has a final step: it closes a lookup's
-// source left open.
+// Only the line-information module has a final step: it closes the sources
+// an interrupted lookup left open.
 static const UnitEntry Units[] = {
     {CoreInit, nullptr},
     {LineInfoInit, LineInfoFinal},

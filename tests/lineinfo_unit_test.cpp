@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lineinfo/debugfile.h"
 #include "lineinfo/lineinfo.h"
 #include "runtime/inoutres.h"
 #include "tests/support/bounded.h"
@@ -56,7 +57,7 @@ void StartLineInfo(const char* lineInfoFile)
 {
     StartRunTime();
     LineInfoInit();
-    LineInfoFile = lineInfoFile;
+    LineInfoTestSeams.file = lineInfoFile;
 }
 
 const std::string kProgram = TOVRAX_DEFAULT_PROGRAM;
@@ -89,7 +90,7 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
         BoundedString routine, source;
         int32_t line;
         bool first = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
-        LineInfoFile = kProgram.c_str();
+        LineInfoTestSeams.file = kProgram.c_str();
         bool second = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
         _exit(first || second ? 1 : 0);
     });
@@ -102,7 +103,7 @@ TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 {
     RunResult r = RunInChild([] {
         StartLineInfo(kProgram.c_str());
-        LineInfoProbe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
+        LineInfoTestSeams.probe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
         ForgedStack s;
         HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
@@ -115,7 +116,7 @@ TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
 {
     RunResult r = RunInChild([] {
         StartLineInfo(kProgram.c_str());
-        LineInfoProbe = [](void* address) {
+        LineInfoTestSeams.probe = [](void* address) {
             if (reinterpret_cast<uintptr_t>(address) == 0xF1)
                 HandleErrorAddrFrame(7, address, nullptr);
         };
@@ -235,9 +236,10 @@ TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
 
 // The places looked at, in order of the search.
 enum Place { BuildIdLocal, BuildIdSystem, Beside, DotDebug, SystemDirectory, kPlaces };
-// What lies at a place: nothing, the debug file, or one whose build ID (and
-// with it the checksum) differs.
-enum Holds { None, Good, OtherId };
+// What lies at a place: nothing, the debug file, one whose build ID (and
+// with it the checksum) differs, or a file of the same size that is no
+// image at all (its size is no proof of its content: it is not checksummed).
+enum Holds { None, Good, OtherId, NotImage };
 
 struct SearchCase {
     const char* name;
@@ -269,6 +271,8 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     std::string id = HexOf(image.build_id);
     std::string other = good;
     other[static_cast<size_t>(image.build_id.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
+    std::string junk = good;
+    junk[0] = 0;
     TempDir t;
     std::string bin = t.path + "/bin/", root = t.path + "/root";
     std::string name = id.substr(0, 2) + "/" + id.substr(2) + ".debug";
@@ -281,14 +285,14 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
         if (c.at[p] == None)
             continue;
         std::filesystem::create_directories(std::filesystem::path(places[p]).parent_path());
-        WriteFile(places[p], c.at[p] == Good ? good : other);
+        WriteFile(places[p], c.at[p] == Good ? good : c.at[p] == OtherId ? other : junk);
     }
     uint64_t start = 0, size = 0;
     MainProgram(start, size);
     std::string program = bin + "tovrax";
     RunResult r = RunInChild([&] {
         StartLineInfo(program.c_str());
-        LineInfoDebugRoot = root.c_str();
+        LineInfoTestSeams.debugRoot = root.c_str();
         bool named = Named(start + 1);
         _exit(named == c.named && DebugFileChecksums() == c.checksums ? 0 : 1);
     });
@@ -305,7 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"link_in_dot_debug", {None, None, OtherId, Good, None}, true, 2},
         SearchCase{"link_under_usr_lib_debug", {None, None, OtherId, None, Good}, true, 2},
         SearchCase{"other_build_id_alone_is_rejected", {OtherId, OtherId, None, None, None}, false, 0},
-        SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3}),
+        SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3},
+        SearchCase{"no_image_under_the_link_name_is_not_checksummed", {None, None, NotImage, NotImage, NotImage},
+                   false, 0},
+        SearchCase{"no_image_beside_then_the_link_in_dot_debug", {NotImage, NotImage, NotImage, Good, None}, true,
+                   1}),
     [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
 
 // ---- Oracle: every address of the main program against addr2line ----
@@ -333,7 +341,7 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
     }
     std::vector<OracleAnswer> expected = AskAddr2line(ProgramTool("addr2line"), kProgram, before);
     ASSERT_EQ(expected.size(), returns.size());
-    LineInfoFile = kProgram.c_str();
+    LineInfoTestSeams.file = kProgram.c_str();
     int compared = 0;
     for (size_t i = 0; i < returns.size(); i++) {
         BoundedString routine, source;
@@ -346,7 +354,7 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
         EXPECT_EQ(line, expected[i].line) << std::hex << returns[i];
         compared++;
     }
-    LineInfoFile = nullptr;
+    LineInfoTestSeams.file = nullptr;
     EXPECT_GT(compared, 100);
 }
 

@@ -4,12 +4,9 @@
 
 void Append(BoundedString& b, const char* s, int n)
 {
-    int room = BoundedMax - b.len;
-    if (n > room)
-        n = room;
-    for (int i = 0; i < n; i++)
-        b.text[b.len + i] = s[i];
-    b.len = static_cast<uint8_t>(b.len + n);
+    TextBuilder t{b.text, sizeof b.text, b.len, false, false};
+    Put(t, s, n > 0 ? static_cast<size_t>(n) : 0);
+    b.len = static_cast<uint8_t>(t.len);
 }
 
 void Append(BoundedString& b, const char* s)

@@ -17,7 +17,7 @@ bool Inside(ByteSpan s, const std::vector<uint8_t>& file, size_t size) {
 
 bool AllInside(const DebugImage& d, const std::vector<uint8_t>& file, size_t size) {
     for (ByteSpan s : {d.line, d.line_str, d.info, d.abbrev, d.str, d.str_offsets, d.addr,
-                       d.rnglists, d.ranges, d.aranges, d.debuglink})
+                       d.rnglists, d.ranges, d.debuglink})
         if (!Inside(s, file, size)) return false;
     return true;
 }

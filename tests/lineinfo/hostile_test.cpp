@@ -13,10 +13,8 @@ using namespace dw;
 
 namespace {
 
-// What StartBudget allows, plus the one step that may run past it.
-uint64_t Allowed(const DebugImage& d) {
-    return 2 * d.abbrev.size + d.ranges.size + d.rnglists.size + 64 * 1024 + 64;
-}
+// What a lookup may spend, plus the one step that may run past it.
+uint64_t Allowed(const DebugImage& d) { return BudgetLimit(d) + 64; }
 
 struct CodeCase {
     const char* name;
@@ -68,6 +66,58 @@ INSTANTIATE_TEST_SUITE_P(Codes, AbbrevCodeTest,
                                            CodeCase{"code_2_pow_40_deep", uint64_t{1} << 40, 3000},
                                            CodeCase{"largest_codes", ~uint64_t{0} - 1, 1}),
                          [](const ::testing::TestParamInfo<CodeCase>& i) { return i.param.name; });
+
+// The sections of one unit whose table holds 20 other declarations before
+// the unit's and the routine's, with the given codes, so that its entries
+// are found through the index; written into `image`, which keeps its place.
+void TwoCodeImage(uint64_t unit, uint64_t routine, const char* name, std::vector<uint8_t>& image,
+                  DebugImage& d) {
+    Bytes abbrev, info;
+    for (uint64_t i = 0; i < 20; ++i) AbbrevDecl(abbrev, 100 + i, 0x34, false, {{kAtName, kFormString}});
+    AbbrevDecl(abbrev, unit, kTagCompileUnit, true,
+               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(abbrev, routine, kTagSubprogram, false,
+               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevEnd(abbrev);
+    size_t u = BeginUnit(info, 5, 0);
+    info.uleb(unit).u32(0).u64(0x1000).u64(0x100);
+    info.uleb(routine).str(name).u64(0x1000).u32(0x100);
+    info.uleb(0);
+    EndUnit(info, u);
+    LineLayout layout;
+    layout.dirs = {"build"};
+    layout.files = {{"solver/main.cpp", 0}};
+    Bytes program;
+    Sequence(program, {{0x1000, 10}, {0x1010, 11}}, 0x1100, 0);
+    Bytes line = LineUnit(layout, program);
+    image.assign(abbrev.b.begin(), abbrev.b.end());
+    image.insert(image.end(), info.b.begin(), info.b.end());
+    image.insert(image.end(), line.b.begin(), line.b.end());
+    d = DebugImage{};
+    d.abbrev = ByteSpan{image.data(), abbrev.size()};
+    d.info = ByteSpan{image.data() + abbrev.size(), info.size()};
+    d.line = ByteSpan{image.data() + abbrev.size() + info.size(), line.size()};
+}
+
+// A lookup never takes the index of an earlier one: here the same place
+// holds, for the second lookup, a table of the same size whose two codes
+// are swapped.
+TEST(Hostile, IndexIsNotTakenFromAnEarlierLookup) {
+    std::vector<uint8_t> image;
+    image.reserve(4096);
+    DebugImage first{}, second{};
+    TwoCodeImage(200, 201, "first", image, first);
+    LineAnswer a{};
+    ASSERT_TRUE(LookupLine(first, 0x1015, a));
+    EXPECT_EQ(Text(a.routine), "first");
+    const uint8_t* place = image.data();
+    TwoCodeImage(201, 200, "secnd", image, second);
+    ASSERT_EQ(image.data(), place);
+    ASSERT_EQ(second.abbrev.size, first.abbrev.size);
+    ASSERT_TRUE(LookupLine(second, 0x1015, a));
+    EXPECT_EQ(Text(a.routine), "secnd");
+    EXPECT_EQ(a.line, 11);
+}
 
 // Units sharing one table of high codes: the table is indexed once per
 // lookup, and the routines are named.

@@ -1,0 +1,117 @@
+#include "runtime/linesources.h"
+
+#include "lineinfo/debugfile.h"
+#include "lineinfo/knownsources.h"
+#include "runtime/lineinfounit.h"
+#include "textio/boundedstring.h"
+#include "textio/os.h"
+
+static MappedFile Image;
+static MappedFile DebugFile;
+static KnownSources Known;
+
+static FileIdentity IdentityOf(const MappedFile& m)
+{
+    return FileIdentity{m.device, m.inode, m.size, m.mtime};
+}
+
+void CloseLineSources()
+{
+    do_unmapfile(Image);
+    do_unmapfile(DebugFile);
+}
+
+// The program's path, zero-ended, and the length of its directory with the
+// final separator.
+static bool ProgramPath(char* path, size_t size, size_t& dirlen)
+{
+    if (const char* file = LineInfoTestSeams.file) {
+        TextBuilder b{path, size, 0, true, false};
+        PutString(b, file);
+    } else if (!do_selfpath(path, size)) {
+        return false;
+    }
+    dirlen = 0;
+    for (size_t i = 0; path[i] != 0; i++)
+        if (path[i] == '/' || path[i] == '\\')
+            dirlen = i + 1;
+    return true;
+}
+
+// A stripped program's debug file: the first place that holds the right one.
+static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
+{
+    char self[DebugPathSize];
+    size_t dirlen = 0;
+    if (!ProgramPath(self, sizeof self, dirlen))
+        return false;
+    const char* link = nullptr;
+    size_t linklen = 0;
+    uint32_t crc = 0;
+    if (!DebugLinkTarget(exe, link, linklen, crc))
+        linklen = 0;
+    DebugPlaces places;
+    DebugFilePlaces(self, dirlen, exe.build_id, link, linklen, LineInfoTestSeams.debugRoot, places);
+    for (int i = 0; i < places.count; i++) {
+        const DebugPlace& p = places.place[i];
+        if (!do_mapfile(p.path, DebugFile))
+            continue;
+        if (CheckDebugFile(DebugFile.data, DebugFile.size, exe, p.byBuildId, crc, d)) {
+            RememberSources(Known, IdentityOf(Image), exe.anchor, d, DebugFile.data, p.path,
+                            IdentityOf(DebugFile));
+            return true;
+        }
+        do_unmapfile(DebugFile);
+    }
+    return false;
+}
+
+// A file named by a test is read as if loaded at its link-time addresses.
+static uint64_t LoadBias(uint64_t anchor)
+{
+    return LineInfoTestSeams.file != nullptr ? 0 : do_moduleanchor() - anchor;
+}
+
+// The sources as an earlier opening found them, when the program (and the
+// debug file) are still the same files.
+static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
+{
+    if (!Known.known || !SameIdentity(IdentityOf(Image), Known.exe))
+        return false;
+    const MappedFile* holder = &Image;
+    if (Known.separate) {
+        if (!do_mapfile(Known.debugPath, DebugFile) || !SameIdentity(IdentityOf(DebugFile), Known.debug)) {
+            do_unmapfile(DebugFile);
+            return false;
+        }
+        holder = &DebugFile;
+    }
+    d = ImageAt(Known.layout, holder->data);
+    bias = LoadBias(Known.exeAnchor);
+    return true;
+}
+
+bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable)
+{
+    if (!do_mapfile(LineInfoTestSeams.file, Image))
+        return false;
+    if (OpenAsKnown(d, bias))
+        return true;
+    Known.known = false;
+    DebugImage exe{};
+    if (!ReadAnyImage(Image.data, Image.size, exe)) {
+        unusable = true;
+        return false;
+    }
+    bias = LoadBias(exe.anchor);
+    if (HasLineInfo(exe)) {
+        d = exe;
+        RememberSources(Known, IdentityOf(Image), exe.anchor, d, Image.data, nullptr, FileIdentity{});
+        return true;
+    }
+    if (!FindDebugFile(exe, d)) {
+        unusable = true;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+#include "lineinfo/lineinfo.h"
+
+// The sources of the line information for one lookup: the running
+// program's file and, when it is stripped, its separate debug file, both
+// mapped. A completed lookup closes them; one that finds the information
+// unusable or is interrupted leaves them to the finalization or to the end
+// of the process.
+
+// Opens the sources: d is the image of the information and bias what the
+// program was moved by since link time. False when they cannot be opened
+// now; unusable is set when they opened but hold no line information.
+bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable);
+void CloseLineSources();
