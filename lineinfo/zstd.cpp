@@ -80,8 +80,10 @@ static bool DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t outSiz
         unsigned type = (h >> 1) & 3;
         size_t size = h >> 3;
         size_t room = outSize - op;
-        if (size > blockMax)
+        if (size > blockMax) {
+            ZstdStrictRefusal = type == 1;
             return false;
+        }
         const uint8_t* p = r.data + r.pos;
         if (type == 0) {
             Skip(r, size);
@@ -119,8 +121,10 @@ static bool DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t outSiz
     return true;
 }
 
-bool ZstdDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& made)
 {
+    made = 0;
+    ZstdStrictRefusal = false;
     if (!in || inSize == 0 || !out)
         return false;
     ByteReader r = MakeReader(in, inSize);
@@ -136,6 +140,13 @@ bool ZstdDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
         } else if (magic != FrameMagic || !DecodeFrame(State, r, out, outSize, op)) {
             return false;
         }
+        made = op;
     }
-    return op == outSize;
+    return true;
+}
+
+bool ZstdDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+{
+    size_t made;
+    return ZstdDecodeSome(in, inSize, out, outSize, made) && made == outSize;
 }

@@ -127,6 +127,16 @@ struct ZstdState {
     uint8_t litBuffer[ZstdBlockLimit + ZstdLiteralSlack];
 };
 
+// ZstdDecode without the demand that out be filled: made receives the bytes
+// the frames gave (so far, when false).
+bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& made);
+
+// Set when a call is refused by a rule some decoders leave unchecked: four
+// literal streams not each marked and used exactly, a sequence stream not
+// used exactly, an offset of 0 (the latest offset less one, when it was 1), reserved bits of the sequence code
+// modes set, a repeated-byte block longer than a block may be. The fuzz target's comparison tells these refusals from others.
+extern bool ZstdStrictRefusal;
+
 // Reads a Huffman tree description into s.huf; returns the bytes used, 0 on error.
 size_t ZstdReadHuffman(ZstdState& s, const uint8_t* p, size_t n);
 // Decodes the literals section at the start of a block into s.lit and

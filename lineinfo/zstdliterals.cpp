@@ -2,6 +2,8 @@
 // Huffman-coded in one or four streams, with a new tree or the previous one.
 #include "lineinfo/zstdinternal.h"
 
+bool ZstdStrictRefusal;
+
 static inline uint8_t HufSymbol(const HufEntry* table, unsigned shift, BackBits& b)
 {
     HufEntry e = table[(b.bits << (b.consumed & 63)) >> shift];
@@ -49,8 +51,10 @@ static bool FourStreams(const ZstdState& s, const uint8_t* p, size_t n, uint8_t*
     const uint8_t* q = p + 6;
     BackBits b1, b2, b3, b4;
     if (!BackBitsInit(b1, q, n1) || !BackBitsInit(b2, q + n1, n2) || !BackBitsInit(b3, q + n1 + n2, n3) ||
-        !BackBitsInit(b4, q + n1 + n2 + n3, n4))
+        !BackBitsInit(b4, q + n1 + n2 + n3, n4)) {
+        ZstdStrictRefusal = true;
         return false;
+    }
     unsigned shift = 64 - s.hufBits;
     uint8_t *o1 = out, *o2 = out + quarter, *o3 = out + 2 * quarter, *o4 = out + 3 * quarter;
     const HufEntry* t = s.huf;
@@ -80,7 +84,10 @@ static bool FourStreams(const ZstdState& s, const uint8_t* p, size_t n, uint8_t*
         BackBitsReload(b4);
         o4[k] = HufSymbol(t, shift, b4);
     }
-    return BackBitsDone(b1) && BackBitsDone(b2) && BackBitsDone(b3) && BackBitsDone(b4);
+    if (BackBitsDone(b1) && BackBitsDone(b2) && BackBitsDone(b3) && BackBitsDone(b4))
+        return true;
+    ZstdStrictRefusal = true;
+    return false;
 }
 
 // Raw and repeated-byte literals: a 1-, 2- or 3-byte header of 5, 12 or 20 size bits.

@@ -122,6 +122,8 @@ static inline bool Run(const Sequence& q, const uint8_t*& lit, const uint8_t* li
     size_t total = size_t{q.ll} + q.ml;
     if (q.ll > static_cast<size_t>(litEnd - lit) || total > static_cast<size_t>(limit - op))
         return false;
+    if (q.of == 0)
+        ZstdStrictRefusal = true;
     if (q.of == 0 || q.of > static_cast<size_t>(op - frameStart) + q.ll)
         return false;
     if (static_cast<size_t>(end - op) >= total + 32) {
@@ -196,8 +198,10 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
     if (at >= n)
         return false;
     unsigned modes = p[at++];
-    if (modes & 3)
+    if (modes & 3) {  // reserved
+        ZstdStrictRefusal = true;
         return false;
+    }
     long used;
     if ((used = ReadTable(LlKind, modes >> 6, p + at, n - at, s.ll, s.hasLl, s.llLog)) < 0)
         return false;
@@ -232,8 +236,10 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         ml = em.next + BackBitsRead(b, em.nbBits);
         of = eo.next + BackBitsRead(b, eo.nbBits);
     }
-    if (!BackBitsDone(b))
+    if (!BackBitsDone(b)) {
+        ZstdStrictRefusal = true;
         return false;
+    }
     size_t left = static_cast<size_t>(litEnd - lit);
     if (left > static_cast<size_t>(limit - op))
         return false;
