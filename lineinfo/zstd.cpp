@@ -65,8 +65,10 @@ static bool DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t outSiz
     FrameHeader f;
     if (!ReadFrameHeader(r, f))
         return false;
-    if (f.hasContentSize && f.contentSize > outSize - op)
+    if (f.hasContentSize && f.contentSize > outSize - op) {
+        ZstdStrictRefusal = f.contentSize == UINT64_MAX;
         return false;
+    }
     size_t blockMax = f.window < ZstdBlockLimit ? static_cast<size_t>(f.window) : ZstdBlockLimit;
     uint8_t* frameStart = out + op;
     uint8_t* end = out + outSize;

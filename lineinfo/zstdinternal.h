@@ -134,7 +134,8 @@ bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSi
 // Set when a call is refused by a rule some decoders leave unchecked: four
 // literal streams not each marked and used exactly, a sequence stream not
 // used exactly, an offset of 0 (the latest offset less one, when it was 1), reserved bits of the sequence code
-// modes set, a repeated-byte block longer than a block may be. The fuzz target's comparison tells these refusals from others.
+// modes set, a repeated-byte block longer than a block may be, a content
+// size of 2^64 - 1 (which some decoders take for "not given"). The fuzz target's comparison tells these refusals from others.
 extern bool ZstdStrictRefusal;
 
 // Reads a Huffman tree description into s.huf; returns the bytes used, 0 on error.
