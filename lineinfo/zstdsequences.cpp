@@ -189,7 +189,11 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
     const uint8_t* litEnd = s.lit + s.litSize;
     if (count == 0) {
         // No sequences: the section ends with its count, the literals are the block.
-        if (at != n || s.litSize > static_cast<size_t>(limit - op))
+        if (at != n) {
+            ZstdStrictRefusal = true;
+            return false;
+        }
+        if (s.litSize > static_cast<size_t>(limit - op))
             return false;
         std::memcpy(op, lit, s.litSize);
         op += s.litSize;
