@@ -83,7 +83,7 @@ static bool DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t outSiz
         size_t size = h >> 3;
         size_t room = outSize - op;
         if (size > blockMax) {
-            ZstdStrictRefusal = type == 1;
+            ZstdStrictRefusal = type < 2;
             return false;
         }
         const uint8_t* p = r.data + r.pos;

@@ -135,7 +135,7 @@ bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSi
 // literal streams not each marked and used exactly, a sequence stream not
 // used exactly, an offset of 0 (the latest offset less one, when it was 1),
 // bytes after a count of no sequences, reserved bits of the sequence code
-// modes set, a repeated-byte block longer than a block may be, a content
+// modes set, a raw or repeated-byte block longer than a block may be, a content
 // size of 2^64 - 1 (which some decoders take for "not given"). The fuzz
 // target's comparison tells these refusals from others by it.
 extern bool ZstdStrictRefusal;

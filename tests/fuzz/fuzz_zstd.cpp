@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // (even ones read past their start, into the stream before), sequence
     // streams read past their start, an offset of 0, bytes after a two-byte
     // count of no sequences, reserved bits in the sequence code modes and
-    // repeated-byte blocks longer than the block limit, and reads a content
+    // raw or repeated-byte blocks longer than the block limit, and reads a content
     // size of 2^64 - 1 as "not given"; ours refuses them all
     // (ZstdStrictRefusal tells).
     if (!accepted && (ZstdStrictRefusal || HasOlderMagic(data, size)))
