@@ -308,4 +308,41 @@ TEST_P(ZstdBadFrame, IsRefused)
 INSTANTIATE_TEST_SUITE_P(HandMade, ZstdBadFrame, ::testing::ValuesIn(BadFrames),
                          [](const auto& info) { return CaseName(info.param.name); });
 
+// A match at each distance from 1 to 16 after 16 literals, short and long,
+// with and without output after it (matches near the end of the buffer are
+// copied byte by byte, others in wide steps).
+TEST(ZstdMatch, EveryShortDistance)
+{
+    const std::string literals = "abcdefghijklmnop";
+    for (uint32_t distance = 1; distance <= 16; distance++) {
+        for (uint32_t length : {20u, 100u}) {
+            for (bool after : {false, true}) {
+                uint32_t value = distance + 3;
+                unsigned code = 31 - static_cast<unsigned>(__builtin_clz(value));
+                // Match length 20 is code 17; 100 is code 42 (99 and five bits).
+                uint8_t mlCode = length == 20 ? 17 : 42;
+                unsigned mlBits = length == 20 ? 0 : 5;
+                Bytes block =
+                    Cat({RawLiterals(literals), RleSequences(1, 16, static_cast<uint8_t>(code), mlCode,
+                                                             {{value - (1u << code), code},
+                                                              {length - (length == 20 ? 20 : 99), mlBits},
+                                                              {0, 1}})});
+                std::string expected = literals;
+                for (uint32_t k = 0; k < length; k++)
+                    expected += expected[expected.size() - distance];
+                std::string tail = after ? std::string(40, 'z') : "";
+                Bytes frame = Cat({Sized(static_cast<uint8_t>(expected.size() + tail.size())),
+                                   CompressedBlock(block, !after)});
+                if (after)
+                    frame = Cat({frame, RawBlock(tail)});
+                Bytes out;
+                ASSERT_TRUE(Decodes(frame, expected.size() + tail.size(), &out))
+                    << "distance " << distance << ", length " << length << (after ? ", then more" : "");
+                EXPECT_EQ(std::string(out.begin(), out.end()), expected + tail)
+                    << "distance " << distance << ", length " << length << (after ? ", then more" : "");
+            }
+        }
+    }
+}
+
 }  // namespace
