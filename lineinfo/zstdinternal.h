@@ -132,12 +132,13 @@ struct ZstdState {
 bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& made);
 
 // Set when a call is refused by a rule some decoders leave unchecked: four
-// literal streams not each marked and used exactly, a sequence stream not
-// used exactly, an offset of 0 (the latest offset less one, when it was 1),
-// bytes after a count of no sequences, reserved bits of the sequence code
-// modes set, a raw or repeated-byte block longer than a block may be, a content
-// size of 2^64 - 1 (which some decoders take for "not given"). The fuzz
-// target's comparison tells these refusals from others by it.
+// literal streams not each marked and used exactly; a sequence stream not
+// used exactly, or read past its start before a sequence failed; an offset
+// of 0 (the latest offset less one, when it was 1); a count of no sequences
+// in two or three bytes; reserved bits of the sequence code modes set; a raw
+// or repeated-byte block longer than a block may be; a content size of
+// 2^64 - 1 (which some decoders take for "not given"). The fuzz target's
+// comparison tells these refusals from others by it.
 extern bool ZstdStrictRefusal;
 
 // Reads a Huffman tree description into s.huf; returns the bytes used, 0 on error.

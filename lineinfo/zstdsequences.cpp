@@ -188,8 +188,9 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
     const uint8_t* lit = s.lit;
     const uint8_t* litEnd = s.lit + s.litSize;
     if (count == 0) {
-        // No sequences: the section ends with its count, the literals are the block.
-        if (at != n) {
+        // No sequences: the section ends with its count, the literals are the
+        // block. A count of 0 in two or three bytes is refused too.
+        if (at != n || at > 1) {
             ZstdStrictRefusal = true;
             return false;
         }
@@ -231,8 +232,11 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         BackBitsReload(b);
         q.ll = el.base + BackBitsRead(b, el.extra);
         q.of = Offset(s.rep, value, q.ll);
-        if (!Run(q, lit, litEnd, frameStart, op, limit, end))
+        if (!Run(q, lit, litEnd, frameStart, op, limit, end)) {
+            // Values read past the stream's start: the stream is at fault.
+            ZstdStrictRefusal |= BackBitsOverrun(b);
             return false;
+        }
         if (--count == 0)
             break;
         // At most 9 + 9 + 8 bits after the reload above and 16 bits of literal length.

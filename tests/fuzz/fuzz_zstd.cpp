@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The reference lets pass four literal streams not each used exactly
     // (even ones read past their start, into the stream before), sequence
-    // streams read past their start, an offset of 0, bytes after a two-byte
-    // count of no sequences, reserved bits in the sequence code modes and
-    // raw or repeated-byte blocks longer than the block limit, and reads a content
-    // size of 2^64 - 1 as "not given"; ours refuses them all
-    // (ZstdStrictRefusal tells).
+    // streams read past their start, an offset of 0, a count of no sequences
+    // in two bytes (it reads code modes after it), reserved bits in the
+    // sequence code modes and raw or repeated-byte blocks longer than the
+    // block limit, and reads a content size of 2^64 - 1 as "not given"; ours
+    // refuses them all (ZstdStrictRefusal tells).
     if (!accepted && (ZstdStrictRefusal || HasOlderMagic(data, size)))
         return 0;
     if (!accepted || n != ours.size() || (n != 0 && std::memcmp(theirs.data(), ours.data(), n) != 0))

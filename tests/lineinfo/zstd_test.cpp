@@ -268,6 +268,8 @@ const BadCase BadFrames[] = {
      Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x54, 3, 2, 3, 0x00}}))}), 9},
     {"reserved bits of the code modes",
      Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x55, 3, 2, 3, 0x06}}))}), 9},
+    {"count of no sequences in two bytes",
+     Cat({Sized(2), CompressedBlock(Cat({RawLiterals("ok"), {0x80, 0x00}}))}), 2},
     {"bytes after no sequences", Cat({Sized(5), CompressedBlock(Cat({RawLiterals("hello"), {0x00, 0x00}}))}),
      5},
     {"repeated table before any",
