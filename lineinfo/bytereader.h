@@ -71,6 +71,7 @@ inline uint64_t ReadUN(ByteReader& r, unsigned n) {
 
 inline uint8_t ReadU8(ByteReader& r) { return static_cast<uint8_t>(ReadUN(r, 1)); }
 inline uint16_t ReadU16(ByteReader& r) { return static_cast<uint16_t>(ReadUN(r, 2)); }
+inline uint32_t ReadU24(ByteReader& r) { return static_cast<uint32_t>(ReadUN(r, 3)); }
 inline uint32_t ReadU32(ByteReader& r) { return static_cast<uint32_t>(ReadUN(r, 4)); }
 inline uint64_t ReadU64(ByteReader& r) { return ReadUN(r, 8); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The checks behind the fuzz targets, callable on their own so that the unit
 // tests can replay the seed corpora and every past finding through them.
@@ -14,3 +15,8 @@ bool ReadAgreesWithRules(const uint8_t* data, size_t size);
 // look-ups for a handful of addresses. False when an answer breaks its
 // contract; a read outside the bytes or a fault shows as a crash instead.
 bool LineInfoProbeHolds(const uint8_t* data, size_t size);
+
+// The bytes as Zstandard frames: the decoder stays within its buffers, and
+// what it accepts (accepted, out: what it made) decodes the same into a
+// buffer of exactly that size and is refused with one byte more or less.
+bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted);

@@ -87,4 +87,26 @@ TEST(FuzzCorpus, LineInfoSeedsCutShortHold)
     }
 }
 
+// The Zstandard seeds are whole frames: each is accepted, and every prefix
+// of it that cuts a frame is refused without a read outside it (the seed of
+// two frames has a whole frame as a prefix).
+constexpr size_t FirstFrameSize = 1520;
+
+TEST(FuzzCorpus, ZstdSeedsHold)
+{
+    std::vector<std::filesystem::path> files = CorpusFiles("zstd");
+    EXPECT_GE(files.size(), 5u);
+    for (const std::filesystem::path& p : files) {
+        std::string bytes = Bytes(p);
+        std::vector<uint8_t> out;
+        bool accepted;
+        for (size_t n = 0; n <= bytes.size(); n++) {
+            std::vector<uint8_t> in(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            ASSERT_TRUE(ZstdDecodeHolds(in.data(), in.size(), out, accepted)) << p << ", first " << n << " bytes";
+            bool whole = n == bytes.size() || (p.filename() == "two_frames" && n == FirstFrameSize);
+            EXPECT_EQ(accepted, whole) << p << ", first " << n << " bytes";
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,154 @@
+// Zstandard frames and blocks, decoded into one flat buffer.
+#include "lineinfo/zstd.h"
+
+#include "lineinfo/bytereader.h"
+#include "lineinfo/xxh64.h"
+#include "lineinfo/zstdinternal.h"
+
+static constexpr uint32_t FrameMagic = 0xFD2FB528u;
+static constexpr uint32_t SkippableMagic = 0x184D2A50u;  // low four bits free
+static constexpr unsigned WindowLogMax = 31;
+
+// Tables and literals of the frame being decoded: static, for the decoder
+// uses no heap and may run on a small stack.
+static ZstdState State;
+
+struct FrameHeader {
+    uint64_t window;
+    uint64_t contentSize;
+    bool hasContentSize;
+    bool checksum;
+};
+
+static bool ReadFrameHeader(ByteReader& r, FrameHeader& f)
+{
+    uint8_t d = ReadU8(r);
+    if (d & 0x08)  // reserved
+        return false;
+    unsigned sizeFlag = d >> 6, dictFlag = d & 3;
+    bool single = d & 0x20;
+    f.checksum = d & 0x04;
+    f.window = 0;
+    if (!single) {
+        uint8_t w = ReadU8(r);
+        unsigned log = 10 + (w >> 3);
+        if (log > WindowLogMax)
+            return false;
+        uint64_t base = uint64_t{1} << log;
+        f.window = base + (base >> 3) * (w & 7u);
+    }
+    static const uint8_t DictBytes[4] = {0, 1, 2, 4};
+    if (ReadUN(r, DictBytes[dictFlag]) != 0)  // a dictionary we do not have
+        return false;
+    static const uint8_t SizeBytes[4] = {0, 2, 4, 8};
+    unsigned sizeBytes = sizeFlag == 0 && single ? 1 : SizeBytes[sizeFlag];
+    f.contentSize = ReadUN(r, sizeBytes);
+    if (sizeBytes == 2)
+        f.contentSize += 256;
+    f.hasContentSize = sizeBytes != 0;
+    if (single)
+        f.window = f.contentSize;
+    return !r.bad;
+}
+
+static void ResetState(ZstdState& s)
+{
+    s.hasHuf = s.hasLl = s.hasMl = s.hasOf = false;
+    s.rep[0] = 1;
+    s.rep[1] = 4;
+    s.rep[2] = 8;
+}
+
+// One frame after its magic number, decoded at out + op; op advances.
+static bool DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t outSize, size_t& op)
+{
+    FrameHeader f;
+    if (!ReadFrameHeader(r, f))
+        return false;
+    if (f.hasContentSize && f.contentSize > outSize - op) {
+        ZstdStrictRefusal = f.contentSize == UINT64_MAX;
+        return false;
+    }
+    size_t blockMax = f.window < ZstdBlockLimit ? static_cast<size_t>(f.window) : ZstdBlockLimit;
+    uint8_t* frameStart = out + op;
+    uint8_t* end = out + outSize;
+    ResetState(s);
+    bool last = false;
+    while (!last) {
+        uint32_t h = ReadU24(r);
+        if (r.bad)
+            return false;
+        last = h & 1;
+        unsigned type = (h >> 1) & 3;
+        size_t size = h >> 3;
+        size_t room = outSize - op;
+        if (size > blockMax) {
+            ZstdStrictRefusal = type < 2;
+            return false;
+        }
+        const uint8_t* p = r.data + r.pos;
+        if (type == 0) {
+            Skip(r, size);
+            if (r.bad || size > room)
+                return false;
+            std::memcpy(out + op, p, size);
+            op += size;
+        } else if (type == 1) {
+            Skip(r, 1);
+            if (r.bad || size > room)
+                return false;
+            std::memset(out + op, *p, size);
+            op += size;
+        } else if (type == 2) {
+            Skip(r, size);
+            if (r.bad)
+                return false;
+            size_t lit = ZstdReadLiterals(s, p, size, blockMax);
+            uint8_t* o = out + op;
+            if (lit == 0 || !ZstdRunSequences(s, p + lit, size - lit, frameStart, o, end, blockMax))
+                return false;
+            op = static_cast<size_t>(o - out);
+        } else {
+            return false;
+        }
+    }
+    size_t made = static_cast<size_t>(out + op - frameStart);
+    if (f.hasContentSize && made != f.contentSize)
+        return false;
+    if (f.checksum) {
+        uint32_t sum = ReadU32(r);
+        if (r.bad || sum != static_cast<uint32_t>(Xxh64(frameStart, made, 0)))
+            return false;
+    }
+    return true;
+}
+
+bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& made)
+{
+    made = 0;
+    ZstdStrictRefusal = false;
+    if (!in || inSize == 0 || !out)
+        return false;
+    ByteReader r = MakeReader(in, inSize);
+    size_t op = 0;
+    while (!AtEnd(r)) {
+        uint32_t magic = ReadU32(r);
+        if (r.bad)
+            return false;
+        if ((magic & 0xFFFFFFF0u) == SkippableMagic) {
+            Skip(r, ReadU32(r));
+            if (r.bad)
+                return false;
+        } else if (magic != FrameMagic || !DecodeFrame(State, r, out, outSize, op)) {
+            return false;
+        }
+        made = op;
+    }
+    return true;
+}
+
+bool ZstdDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+{
+    size_t made;
+    return ZstdDecodeSome(in, inSize, out, outSize, made) && made == outSize;
+}
