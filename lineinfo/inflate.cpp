@@ -447,22 +447,24 @@ bool DynamicBlock(Inflater& s)
            DecodeSymbols(s);
 }
 
-// Blocks through the final one; then nothing but the final byte's unused
-// bits may be left of the DEFLATE data.
-bool Inflate(Inflater& s)
+// Blocks through the final one. Gives where the DEFLATE data ends: the byte
+// after the one that holds its last bit.
+const uint8_t* Inflate(Inflater& s)
 {
     BitInput& b = s.in;
     for (bool last = false; !last;) {
         if (!Refill(b))
-            return false;
+            return nullptr;
         last = Take(b, 1) != 0;
         unsigned type = Take(b, 2);
         bool ok = type == 0 ? StoredBlock(s) : type == 1 ? FixedBlock(s) : type == 2 ? DynamicBlock(s) : false;
         if (!ok)
-            return false;
+            return nullptr;
     }
     int64_t real = RealBits(b);
-    return real >= 0 && real < 8 && b.pos == b.end && s.op == s.end;
+    if (real < 0 || s.op != s.end)
+        return nullptr;
+    return b.pos - real / 8;
 }
 
 inline uint32_t Big32(const uint8_t* p)
@@ -501,7 +503,8 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size)
     return b << 16 | a;
 }
 
-bool ZlibDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+// The stream at in, then nothing, or (padded) nothing but zero bytes.
+static bool DecodeStream(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool padded)
 {
     // Two header bytes, at least one of DEFLATE data, four of Adler-32.
     if (in == nullptr || inSize < 7 || (out == nullptr && outSize != 0))
@@ -510,11 +513,28 @@ bool ZlibDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
     bool deflate = (cmf & 15) == 8 && cmf >> 4 <= 7;  // method 8, window at most 32 KiB
     if (!deflate || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0)
         return false;  // bad check bits, or a preset dictionary
+    const uint8_t* const end = in + inSize;
     Inflater s;
-    s.in = BitInput{in + 2, in + inSize - 4, 0, 0, 0};
+    s.in = BitInput{in + 2, end, 0, 0, 0};
     s.out = s.op = out;
     s.end = out + outSize;
     s.lit = Table{s.litEntries, LitTableSize, LitBits};
     s.dist = Table{s.distEntries, DistTableSize, DistBits};
-    return Inflate(s) && Adler32(1, out, outSize) == Big32(in + inSize - 4);
+    const uint8_t* check = Inflate(s);
+    if (check == nullptr || end - check < 4 || Adler32(1, out, outSize) != Big32(check))
+        return false;
+    for (const uint8_t* p = check + 4; p != end; p++)
+        if (!padded || *p != 0)
+            return false;
+    return true;
+}
+
+bool ZlibDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+{
+    return DecodeStream(in, inSize, out, outSize, false);
+}
+
+bool ZlibDecodePadded(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+{
+    return DecodeStream(in, inSize, out, outSize, true);
 }

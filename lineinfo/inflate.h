@@ -10,5 +10,9 @@
 // about 15 KiB of stack for the decoding tables.
 bool ZlibDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
 
+// The same for a stream that zero bytes may follow, as in a section padded
+// to its container's file alignment.
+bool ZlibDecodePadded(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+
 // The Adler-32 of data continued from adler (1 to start a new one).
 uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size);

@@ -17,6 +17,9 @@ static bool LineInfoUnusable = false;
 // to the end of the process.
 static MappedFile Image;
 static MappedFile DebugFile;
+// The lookup's compressed sections, decoded: made again by each lookup
+// from the stream the cached layout points at, and released with the files.
+static MappedMemory Unpacked;
 
 // What an opening learned, kept for the later lines of the process: which
 // file held the line information (the executable itself, or the debug file
@@ -59,6 +62,7 @@ static void CloseSources()
 {
     do_unmapfile(Image);
     do_unmapfile(DebugFile);
+    do_unmapmemory(Unpacked);
 }
 
 // The directory of the executable, with its final "/", zero-ended.
@@ -286,6 +290,15 @@ static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
     return true;
 }
 
+// Decodes the compressed sections of d, if any, into memory of their own.
+static bool Unpack(DebugImage& d)
+{
+    size_t size = 0;
+    if (!UnpackedSize(d, size))
+        return false;
+    return size == 0 || (do_mapmemory(size, Unpacked) && UnpackSections(d, Unpacked.data, Unpacked.size));
+}
+
 // exact: address is an instruction (a fault's), not a return address.
 static bool LineInfoAt(void* address, bool exact, BoundedString& routine, BoundedString& source,
                        int32_t& line)
@@ -299,6 +312,10 @@ static bool LineInfoAt(void* address, bool exact, BoundedString& routine, Bounde
     uint64_t bias = 0;
     if (!OpenLineInfo(d, bias))
         return false;
+    if (!Unpack(d)) {
+        LineInfoUnusable = true;
+        return false;
+    }
     if (LineInfoProbe != nullptr)
         LineInfoProbe(address);
     LineAnswer answer{};
