@@ -173,6 +173,39 @@ TEST(GetLineInfo, CompletedLookupClosesItsSources)
     EXPECT_EQ(r.status, 0);
 }
 
+// The mappings of the process, less the heap, which the test's own
+// allocations may grow.
+std::string MappingsWithoutHeap()
+{
+    std::istringstream maps(ReadFile("/proc/self/maps"));
+    std::string kept;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("[heap]") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// Compressed sections are decoded for each lookup into memory of their own,
+// released with the files when the lookup completes.
+TEST(GetLineInfo, DecodedSectionsAreReleasedWithTheLookup)
+{
+    TempDir dir;
+    std::string packed = dir.File("tovrax");
+    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + kProgram + " " + packed;
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(packed.c_str());
+        std::string before = MappingsWithoutHeap();
+        for (int i = 0; i < 3; i++)
+            if (!Named(start + 1 + i) || MappingsWithoutHeap() != before)
+                _exit(1 + i);
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
 // The debug file's checksum is computed once for the nine lines of a
 // report; a debug file that changed since is checked again, and one that no
 // longer matches the link is not used.
