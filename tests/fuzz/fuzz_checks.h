@@ -14,3 +14,8 @@ bool ReadAgreesWithRules(const uint8_t* data, size_t size);
 // look-ups for a handful of addresses. False when an answer breaks its
 // contract; a read outside the bytes or a fault shows as a crash instead.
 bool LineInfoProbeHolds(const uint8_t* data, size_t size);
+
+// A stated size (4 bytes, little-endian) and a zlib stream: the decoder
+// stays inside its buffer, and a stream it decodes ends with the checksum of
+// its bytes, decodes the same again and to no other size.
+bool InflateHolds(const uint8_t* data, size_t size);
