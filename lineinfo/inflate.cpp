@@ -37,7 +37,7 @@ inline uint64_t Load64(const uint8_t* p)
 // distance with their extra bits (48). False once the input is exhausted
 // beyond doubt. Bits above `count` are either zero or the stream's own next
 // bits, so loading a word again over them changes nothing.
-inline bool Refill(BitInput& b)
+[[gnu::always_inline]] inline bool Refill(BitInput& b)
 {
     if (b.end - b.pos >= 8) {
         b.bits |= Load64(b.pos) << b.count;
@@ -58,14 +58,14 @@ inline bool Refill(BitInput& b)
     return b.padded <= MaxPadding;
 }
 
-inline void Consume(BitInput& b, unsigned n)
+[[gnu::always_inline]] inline void Consume(BitInput& b, unsigned n)
 {
     b.bits >>= n;
     b.count -= n;
 }
 
 // The next n bits (n <= 32, after a refill) as a number.
-inline uint32_t Take(BitInput& b, unsigned n)
+[[gnu::always_inline]] inline uint32_t Take(BitInput& b, unsigned n)
 {
     uint32_t v = static_cast<uint32_t>(b.bits & ((uint64_t{1} << n) - 1));
     Consume(b, n);
@@ -166,10 +166,11 @@ uint32_t Meaning(Alphabet a, unsigned s)
 // significant bit first into a stream read least significant bit first.
 inline unsigned Reversed(unsigned code, unsigned n)
 {
-    unsigned r = 0;
-    for (unsigned i = 0; i < n; i++, code >>= 1)
-        r = r << 1 | (code & 1);
-    return r;
+    code = (code >> 1 & 0x5555) | (code & 0x5555) << 1;
+    code = (code >> 2 & 0x3333) | (code & 0x3333) << 2;
+    code = (code >> 4 & 0x0F0F) | (code & 0x0F0F) << 4;
+    code = (code >> 8 & 0x00FF) | (code & 0x00FF) << 8;
+    return code >> (16 - n);
 }
 
 struct Table {
@@ -269,7 +270,7 @@ bool Build(Table& t, const uint8_t* lens, unsigned n, Alphabet a)
 
 // The entry of the code that starts the bits in hand; its length is what it
 // consumes (0 for an invalid code).
-inline uint32_t Decode(const Table& t, uint64_t bits)
+[[gnu::always_inline]] inline uint32_t Decode(const Table& t, uint64_t bits)
 {
     uint32_t e = t.entries[bits & ((1u << t.bits) - 1)];
     if (KindOf(e) == Link)
