@@ -53,11 +53,14 @@ bool UnpackedSize(const DebugImage& d, size_t& size);
 // one does not decode to exactly its stated size: then the image's line
 // information is unusable.
 bool UnpackSections(DebugImage& d, uint8_t* memory, size_t size);
+// Puts the sections UnpackSections decoded from the same records into
+// memory in place of their records again, without decoding.
+bool PlaceUnpacked(DebugImage& d, uint8_t* memory, size_t size);
 
 // Where the sections of an image lie in its file, as offsets: the same file
 // mapped again, at another address, gives the same image without its
 // headers being read again. A compressed section is known by where its
-// stream lies, so each opening decodes it afresh.
+// stream lies.
 inline constexpr int kImageSpans = 12;
 struct PackedPlace {
     uint64_t offset, streamSize, size;

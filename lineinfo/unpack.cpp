@@ -40,7 +40,9 @@ static bool Decoded(const PackedSpan& p, uint8_t* out)
     return false;
 }
 
-bool UnpackSections(DebugImage& d, uint8_t* memory, size_t size)
+// Lays the compressed sections of d out in memory, decoding each when
+// `decode` is set, and puts each in place of its record.
+static bool Lay(DebugImage& d, uint8_t* memory, size_t size, bool decode)
 {
     size_t need = 0;
     if (!UnpackedSize(d, need) || need > size)
@@ -50,11 +52,21 @@ bool UnpackSections(DebugImage& d, uint8_t* memory, size_t size)
         PackedSpan& p = d.packed[i];
         if (p.packing == Packing::None)
             continue;
-        if (!Decoded(p, memory + at))
+        if (decode && !Decoded(p, memory + at))
             return false;
         SpanAt(d, i) = ByteSpan{memory + at, static_cast<size_t>(p.size)};
         at += Rounded(p.size);
         p = PackedSpan{};
     }
     return true;
+}
+
+bool UnpackSections(DebugImage& d, uint8_t* memory, size_t size)
+{
+    return Lay(d, memory, size, true);
+}
+
+bool PlaceUnpacked(DebugImage& d, uint8_t* memory, size_t size)
+{
+    return Lay(d, memory, size, false);
 }

@@ -17,9 +17,13 @@ static bool LineInfoUnusable = false;
 // to the end of the process.
 static MappedFile Image;
 static MappedFile DebugFile;
-// The lookup's compressed sections, decoded: made again by each lookup
-// from the stream the cached layout points at, and released with the files.
+// The compressed sections of the information, decoded: kept with what the
+// opening learned for the later lookups of the process, while the files are
+// the same; released when an opening finds other files, at finalization, or
+// with the process.
 static MappedMemory Unpacked;
+static bool UnpackedWhole;  // every section in it decoded to its end
+static uint32_t Decodings = 0;
 
 // What an opening learned, kept for the later lines of the process: which
 // file held the line information (the executable itself, or the debug file
@@ -62,7 +66,17 @@ static void CloseSources()
 {
     do_unmapfile(Image);
     do_unmapfile(DebugFile);
+}
+
+static void ForgetUnpacked()
+{
     do_unmapmemory(Unpacked);
+    UnpackedWhole = false;
+}
+
+uint32_t DebugImageDecodings()
+{
+    return Decodings;
 }
 
 // The directory of the executable, with its final "/", zero-ended.
@@ -271,6 +285,7 @@ static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
         return true;
     Known.known = false;
     Known.separate = false;
+    ForgetUnpacked();
     DebugImage exe{};
     if (!ReadImage(Image, exe)) {
         LineInfoUnusable = true;
@@ -290,13 +305,23 @@ static bool OpenLineInfo(DebugImage& d, uint64_t& bias)
     return true;
 }
 
-// Decodes the compressed sections of d, if any, into memory of their own.
+// The compressed sections of d, if any, decoded into memory of their own,
+// or as an earlier lookup of the same files decoded them.
 static bool Unpack(DebugImage& d)
 {
     size_t size = 0;
     if (!UnpackedSize(d, size))
         return false;
-    return size == 0 || (do_mapmemory(size, Unpacked) && UnpackSections(d, Unpacked.data, Unpacked.size));
+    if (size == 0)
+        return true;
+    if (UnpackedWhole)
+        return PlaceUnpacked(d, Unpacked.data, Unpacked.size);
+    ForgetUnpacked();
+    Decodings++;
+    if (!do_mapmemory(size, Unpacked) || !UnpackSections(d, Unpacked.data, Unpacked.size))
+        return false;
+    UnpackedWhole = true;
+    return true;
 }
 
 // exact: address is an instruction (a fault's), not a return address.
@@ -382,4 +407,5 @@ void LineInfoInit()
 void LineInfoFinal()
 {
     CloseSources();
+    ForgetUnpacked();
 }

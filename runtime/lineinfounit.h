@@ -23,6 +23,8 @@ extern void* LineInfoFaultAddr;
 
 // How many times a debug file's checksum was computed in this process.
 uint32_t DebugFileChecksums();
+// How many times compressed sections were decoded in this process.
+uint32_t DebugImageDecodings();
 
 void LineInfoInit();
 void LineInfoFinal();

@@ -185,9 +185,10 @@ std::string MappingsWithoutHeap()
     return kept;
 }
 
-// Compressed sections are decoded for each lookup into memory of their own,
-// released with the files when the lookup completes.
-TEST(GetLineInfo, DecodedSectionsAreReleasedWithTheLookup)
+// Compressed sections are decoded once, into memory of their own kept for
+// the later lookups while the file is the same: decoded again when it has
+// changed, with the old memory released, and released at finalization.
+TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
 {
     TempDir dir;
     std::string packed = dir.File("tovrax");
@@ -198,10 +199,20 @@ TEST(GetLineInfo, DecodedSectionsAreReleasedWithTheLookup)
     RunResult r = RunInChild([&] {
         StartLineInfo(packed.c_str());
         std::string before = MappingsWithoutHeap();
-        for (int i = 0; i < 3; i++)
-            if (!Named(start + 1 + i) || MappingsWithoutHeap() != before)
-                _exit(1 + i);
-        _exit(0);
+        if (!Named(start + 1) || DebugImageDecodings() != 1)
+            _exit(1);
+        std::string kept = MappingsWithoutHeap();
+        for (uint64_t i = 0; i < 8; i++)
+            if (!Named(start + 2 + i) || DebugImageDecodings() != 1 || MappingsWithoutHeap() != kept)
+                _exit(2);
+        // Written again with the same bytes: a new modification time.
+        std::string bytes = ReadFile(packed);
+        std::filesystem::remove(packed);
+        WriteFile(packed, bytes);
+        if (!Named(start + 1) || DebugImageDecodings() != 2 || Mappings(packed) != 0)
+            _exit(3);
+        LineInfoFinal();
+        _exit(MappingsWithoutHeap() == before ? 0 : 4);
     });
     EXPECT_EQ(r.status, 0);
 }

@@ -263,6 +263,27 @@ TEST(Unpack, SizeBoundIsOnTheSectionsTogether) {
     }
 }
 
+// Sections decoded once are put in place again from the same records.
+TEST(Unpack, PlacedAgainWithoutDecoding) {
+    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
+    DebugImage first{}, again{};
+    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), first));
+    again = first;
+    std::vector<uint8_t> memory;
+    ASSERT_TRUE(UnpackInto(first, memory));
+    std::vector<uint8_t> decoded = memory;
+    ASSERT_TRUE(PlaceUnpacked(again, memory.data(), memory.size()));
+    EXPECT_EQ(memory, decoded) << "nothing written";
+    std::vector<ByteSpan> a = ReadSpans(first), b = ReadSpans(again);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].data, b[i].data) << i;
+        EXPECT_EQ(a[i].size, b[i].size) << i;
+    }
+    DebugImage short_of_memory{};
+    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), short_of_memory));
+    EXPECT_FALSE(PlaceUnpacked(short_of_memory, memory.data(), memory.size() - 1));
+}
+
 // Too little memory for the decoded sections: nothing is decoded.
 TEST(Unpack, TooLittleMemoryFails) {
     std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
