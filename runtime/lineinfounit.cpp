@@ -79,6 +79,11 @@ uint32_t DebugImageDecodings()
     return Decodings;
 }
 
+const void* DecodedSectionsAt()
+{
+    return Unpacked.data;
+}
+
 // The directory of the executable, with its final "/", zero-ended.
 static bool ImageDirectory(char* path, size_t cap, size_t& dirlen)
 {

@@ -23,8 +23,10 @@ extern void* LineInfoFaultAddr;
 
 // How many times a debug file's checksum was computed in this process.
 uint32_t DebugFileChecksums();
-// How many times compressed sections were decoded in this process.
+// How many times compressed sections were decoded in this process, and
+// where the decoded ones kept for later lookups lie (null when none are).
 uint32_t DebugImageDecodings();
+const void* DecodedSectionsAt();
 
 void LineInfoInit();
 void LineInfoFinal();

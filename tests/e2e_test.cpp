@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/personality.h>
+
 #include "tests/support/process.h"
 #include "tests/support/report.h"
 
@@ -317,17 +319,34 @@ struct PackCase {
     Holder holder;
 };
 
-void PrintTo(const PackCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+// Each placement with each kind of compression, zstd's apart: it reads
+// through the zstd decoder.
+const PackCase kZlibPacked[] = {
+    {"the program's own, objcopy's default", "", Holder::Program},
+    {"the program's own, zlib", "=zlib", Holder::Program},
+    {"the program's own, zlib-gnu", "=zlib-gnu", Holder::Program},
+    {"by build ID, zlib", "=zlib", Holder::BuildId},
+    {"by build ID, zlib-gnu", "=zlib-gnu", Holder::BuildId},
+    {"by debug link, zlib", "=zlib", Holder::DebugLink},
+    {"by debug link, zlib-gnu", "=zlib-gnu", Holder::DebugLink},
+};
+const PackCase kZstdPacked[] = {
+    {"the program's own, zstd", "=zstd", Holder::Program},
+    {"by build ID, zstd", "=zstd", Holder::BuildId},
+    {"by debug link, zstd", "=zstd", Holder::DebugLink},
+};
 
-struct Packed : Copy, ::testing::WithParamInterface<PackCase> {
-    // The file that holds the line information, compressed as the case says,
-    // with the program that finds it; false when this build has no such
-    // pair.
-    std::string MakePair(const PackCase& c)
+struct Packed : Copy {
+    // The file that holds the line information, compressed as the case
+    // says, and the program that finds it, in a folder of the case's own.
+    std::string MakePair(const PackCase& c, int index)
     {
+        std::string top = dir.File("case" + std::to_string(index));
+        bin = top + "/bin";
+        work = top + "/work";
+        copy = bin + "/" + std::filesystem::path(ProgramPath()).filename().string();
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(work);
         std::string pack = " --compress-debug-sections" + std::string(c.option) + " ";
         std::string program = ProgramPath();
         if (c.holder == Holder::Program) {
@@ -343,59 +362,65 @@ struct Packed : Copy, ::testing::WithParamInterface<PackCase> {
         }
         // By build ID, under lib/debug/.build-id beside bin/; the stripped
         // program has no debug link.
-        std::string note = dir.File("note");
-        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + note + " " + program + " " + dir.File("scratch"));
+        std::string note = top + "/note";
+        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + note + " " + program + " " + top + "/scratch");
         std::string id, bytes = ReadFile(note);
         for (size_t i = 16; i < bytes.size(); i++)
             id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) >> 4],
                 id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) & 15];
         EXPECT_GE(id.size(), 4u);
-        std::string folder = dir.File("lib/debug/.build-id/" + id.substr(0, 2));
+        std::string folder = top + "/lib/debug/.build-id/" + id.substr(0, 2);
         std::filesystem::create_directories(folder);
         std::string debug = folder + "/" + id.substr(2) + ".debug";
         Shell(Objcopy() + "--only-keep-debug" + pack + program + " " + debug);
         Shell(Objcopy() + "--strip-debug " + program + " " + copy);
         return debug;
     }
+
+    // The report through compressed sections is the report through plain
+    // ones, byte for byte.
+    void ExpectPlainReport(const PackCase& c, int index)
+    {
+        SCOPED_TRACE(c.name);
+        std::string holder = MakePair(c, index);
+        std::string bytes = ReadFile(holder);
+        ElfSection info{};
+        bool compressed = ProgramIsWindows() || std::string(c.option) == "=zlib-gnu"
+                              ? bytes.find(".zdebug_info") != std::string::npos
+                              : FindElfSection(bytes, ".debug_info", info) && (info.flags & SectionCompressed) != 0;
+        ASSERT_TRUE(compressed) << holder << " holds no compressed .debug_info";
+        ExpectReports(true);
+        // Both loaded at the same place, should the program be
+        // position-independent.
+        RunOptions o;
+        o.dir = work;
+        o.childSetup = [] { return personality(ADDR_NO_RANDOMIZE) != -1; };
+        o.program = copy;
+        std::string packed = RunProgram(o).out;
+        o.program = ProgramPath();
+        EXPECT_EQ(packed, RunProgram(o).out);
+    }
 };
 
-// The report through compressed sections is the report through plain ones,
-// byte for byte.
-TEST_P(Packed, ReportIsTheSameAsWithPlainSections)
+TEST_F(Packed, ZlibCompressedSectionsGiveThePlainReport)
 {
-    const PackCase& c = GetParam();
-    if (ProgramIsWindows() && (c.holder != Holder::Program || c.option[0] != 0))
-        GTEST_SKIP() << "mingw's objcopy compresses a program's own sections one way alone";
-    std::string holder = MakePair(c);
-    std::string bytes = ReadFile(holder);
-    ElfSection info{};
-    bool compressed = ProgramIsWindows() || std::string(c.option) == "=zlib-gnu"
-                          ? bytes.find(".zdebug_info") != std::string::npos
-                          : FindElfSection(bytes, ".debug_info", info) && (info.flags & SectionCompressed) != 0;
-    ASSERT_TRUE(compressed) << holder << " holds no compressed .debug_info";
-    ExpectReports(true);
-    RunOptions o;
-    o.dir = work;
-    std::string packed = RunProgram(o).out;
-    o.program = ProgramPath();
-    EXPECT_EQ(packed, RunProgram(o).out);
+    int index = 0;
+    for (const PackCase& c : kZlibPacked) {
+        // mingw's objcopy compresses a program's own sections one way alone.
+        if (!ProgramIsWindows() || (c.holder == Holder::Program && c.option[0] == 0))
+            ExpectPlainReport(c, index);
+        index++;
+    }
 }
 
-// Each placement with each kind of compression; the zstd rows read through
-// the zstd decoder.
-INSTANTIATE_TEST_SUITE_P(
-    Placements, Packed,
-    ::testing::Values(PackCase{"program_default", "", Holder::Program},
-                      PackCase{"program_zlib", "=zlib", Holder::Program},
-                      PackCase{"program_zlib_gnu", "=zlib-gnu", Holder::Program},
-                      PackCase{"program_zstd", "=zstd", Holder::Program},
-                      PackCase{"build_id_zlib", "=zlib", Holder::BuildId},
-                      PackCase{"build_id_zlib_gnu", "=zlib-gnu", Holder::BuildId},
-                      PackCase{"build_id_zstd", "=zstd", Holder::BuildId},
-                      PackCase{"debug_link_zlib", "=zlib", Holder::DebugLink},
-                      PackCase{"debug_link_zlib_gnu", "=zlib-gnu", Holder::DebugLink},
-                      PackCase{"debug_link_zstd", "=zstd", Holder::DebugLink}),
-    [](const ::testing::TestParamInfo<PackCase>& i) { return std::string(i.param.name); });
+TEST_F(Packed, ZstdCompressedSectionsGiveThePlainReport)
+{
+    if (ProgramIsWindows())
+        GTEST_SKIP() << "mingw's objcopy compresses with zlib alone";
+    int index = 0;
+    for (const PackCase& c : kZstdPacked)
+        ExpectPlainReport(c, index++);
+}
 
 // A compressed section that does not decode to the size its header states,
 // or states more than the reader accepts: plain lines, the same status.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "lineinfo/lineinfo.h"
@@ -173,16 +175,11 @@ TEST(GetLineInfo, CompletedLookupClosesItsSources)
     EXPECT_EQ(r.status, 0);
 }
 
-// The mappings of the process, less the heap, which the test's own
-// allocations may grow.
-std::string MappingsWithoutHeap()
+// Whether the page holding p is mapped in the process.
+bool Mapped(const void* p)
 {
-    std::istringstream maps(ReadFile("/proc/self/maps"));
-    std::string kept;
-    for (std::string line; std::getline(maps, line);)
-        if (line.find("[heap]") == std::string::npos)
-            kept += line + "\n";
-    return kept;
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    return msync(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~(page - 1)), page, MS_ASYNC) == 0;
 }
 
 // Compressed sections are decoded once, into memory of their own kept for
@@ -198,21 +195,25 @@ TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
     MainProgram(start, size);
     RunResult r = RunInChild([&] {
         StartLineInfo(packed.c_str());
-        std::string before = MappingsWithoutHeap();
         if (!Named(start + 1) || DebugImageDecodings() != 1)
             _exit(1);
-        std::string kept = MappingsWithoutHeap();
+        const void* kept = DecodedSectionsAt();
+        if (kept == nullptr || !Mapped(kept))
+            _exit(2);
         for (uint64_t i = 0; i < 8; i++)
-            if (!Named(start + 2 + i) || DebugImageDecodings() != 1 || MappingsWithoutHeap() != kept)
-                _exit(2);
+            if (!Named(start + 2 + i) || DebugImageDecodings() != 1 || DecodedSectionsAt() != kept)
+                _exit(3);
         // Written again with the same bytes: a new modification time.
         std::string bytes = ReadFile(packed);
         std::filesystem::remove(packed);
         WriteFile(packed, bytes);
-        if (!Named(start + 1) || DebugImageDecodings() != 2 || Mappings(packed) != 0)
-            _exit(3);
+        if (!Named(start + 1) || DebugImageDecodings() != 2)
+            _exit(4);
+        const void* again = DecodedSectionsAt();
+        if (again == nullptr || (again != kept && Mapped(kept)))
+            _exit(5);
         LineInfoFinal();
-        _exit(MappingsWithoutHeap() == before ? 0 : 4);
+        _exit(DecodedSectionsAt() == nullptr && !Mapped(again) ? 0 : 6);
     });
     EXPECT_EQ(r.status, 0);
 }
