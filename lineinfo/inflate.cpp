@@ -72,7 +72,7 @@ inline uint64_t Load64(const uint8_t* p)
     return v;
 }
 
-// Whole bytes in hand that came from the input; negative when fed-in zeros
+// The bits in hand that came from the input; negative when fed-in zeros
 // were consumed.
 inline int64_t RealBits(const BitInput& b)
 {
