@@ -291,18 +291,27 @@ struct Inflater {
 };
 
 // Copies a match of length bytes from distance bytes back. Eight bytes a
-// step when they cannot overlap within a step and the step's overrun stays
-// inside the output; later output overwrites the overrun.
+// step when the step's overrun stays inside the output (later output
+// overwrites it), from a source at least 8 back so that a step never reads
+// what it writes: a match repeats with the period `distance`, and so with any
+// multiple of it, so past its first few bytes a short one is copied from the
+// first multiple of at least 8 back.
 inline void CopyMatch(uint8_t* op, size_t distance, unsigned length, const uint8_t* end)
 {
     const uint8_t* from = op - distance;
-    if (distance >= 8 && static_cast<size_t>(end - op) >= length + size_t{7}) {
-        for (unsigned i = 0; i < length; i += 8)
-            __builtin_memcpy(op + i, from + i, 8);
+    if (static_cast<size_t>(end - op) < length + size_t{7}) {
+        for (unsigned i = 0; i < length; i++)
+            op[i] = from[i];
         return;
     }
-    for (unsigned i = 0; i < length; i++)
+    size_t step = distance >= 8 ? distance : distance * ((distance + 7) / distance);
+    unsigned head = static_cast<unsigned>(step - distance);  // 0 to 7
+    unsigned i = 0;
+    for (; i < head && i < length; i++)
         op[i] = from[i];
+    const uint8_t* back = op - step;
+    for (; i < length; i += 8)
+        __builtin_memcpy(op + i, back + i, 8);
 }
 
 // The symbols of one Huffman-coded block, through its end-of-block code.
