@@ -168,6 +168,26 @@ const GoodCase kGood[] = {
              "abc" + Repeat("abc", 3) + "a" + "0123456" + Repeat("0123456", 2) + "012345" + "01234567" +
                  Repeat("01234567", 2) + "0");
      }},
+    {"fixed: matches 1 to 7 back, of every length up to 40, with room after them",
+     [] {
+         std::string o = "abcdefg";
+         DeflateWriter w;
+         w.FixedHeader(true);
+         SymbolWriter s{w, FixedLiteralCode(), FixedDistanceCode()};
+         s.Literals(o);
+         for (unsigned d = 1; d <= 7; d++)
+             for (unsigned len = 3; len <= 40; len++) {
+                 s.Match(len, d);
+                 for (unsigned i = 0; i < len; i++)
+                     o += o[o.size() - d];
+                 s.Literal(static_cast<uint8_t>('0' + d));
+                 o += static_cast<char>('0' + d);
+             }
+         s.Literals("--------");
+         o += "--------";
+         s.End();
+         return Stream{w.Finish(), o};
+     }},
     {"fixed: every length code",
      [] {
          std::string text = "abcdefghijklmnopqrstuvwxyz";
