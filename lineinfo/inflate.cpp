@@ -309,9 +309,8 @@ inline void CopyMatch(uint8_t* op, size_t distance, unsigned length, const uint8
     unsigned i = 0;
     for (; i < head && i < length; i++)
         op[i] = from[i];
-    const uint8_t* back = op - step;
     for (; i < length; i += 8)
-        __builtin_memcpy(op + i, back + i, 8);
+        __builtin_memcpy(op + i, from + (i - head), 8);  // step back from op + i
 }
 
 // The symbols of one Huffman-coded block, through its end-of-block code.
