@@ -34,7 +34,10 @@ uint32_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-bool HasLineInfo(const DebugImage& d) { return d.line.data != nullptr && d.line.size > 0; }
+bool HasLineInfo(const DebugImage& d) {
+    const PackedSpan& packed = d.packed[0];  // .debug_line
+    return (d.line.data != nullptr && d.line.size > 0) || (packed.packing != Packing::None && packed.size > 0);
+}
 
 uint32_t DebugLinkCrcUpdate(uint32_t crc, const uint8_t* data, size_t size) {
     const auto& t = Crc().at;

@@ -32,7 +32,7 @@ bool ReadSectionHeader(ByteSpan file, uint64_t at, SectionHeader& s) {
 
 ByteSpan SectionData(ByteSpan file, const SectionHeader& s) {
     ByteSpan none{nullptr, 0};
-    if (s.type == kSectionNoBits || (s.flags & kSectionCompressed) != 0) return none;
+    if (s.type == kSectionNoBits) return none;
     if (s.offset > file.size || s.size > file.size - s.offset) return none;
     return ByteSpan{file.data + s.offset, static_cast<size_t>(s.size)};
 }
@@ -90,13 +90,14 @@ bool ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
     if (shnum > (size - shoff) / shentsize || shstrndx >= shnum) return false;
     SectionHeader names{};
     if (!ReadSectionHeader(file, shoff + uint64_t{shstrndx} * shentsize, names)) return false;
-    ByteSpan strtab = SectionData(file, names);
+    ByteSpan strtab = (names.flags & kSectionCompressed) != 0 ? ByteSpan{nullptr, 0} : SectionData(file, names);
     for (uint64_t i = 1; i < shnum; ++i) {
         SectionHeader s{};
         if (!ReadSectionHeader(file, shoff + i * shentsize, s)) return false;
         size_t n = 0;
         const char* name = StringAt(strtab, s.name, n);
-        if (name != nullptr) PlaceSection(out, name, n, SectionData(file, s));
+        SectionForm form = (s.flags & kSectionCompressed) != 0 ? SectionForm::ElfCompressed : SectionForm::Plain;
+        if (name != nullptr) PlaceSection(out, name, n, SectionData(file, s), form);
     }
     out.build_id = BuildIdOf(out.build_id);
     return true;

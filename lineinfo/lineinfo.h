@@ -16,22 +16,64 @@ struct ByteSpan {
     size_t size;
 };
 
+// A debug section stored compressed: its compressed stream, the size of
+// its bytes once decoded, and how it was compressed.
+enum class Packing : uint8_t { None, Zlib, Zstd };
+struct PackedSpan {
+    ByteSpan stream;
+    uint64_t size;
+    Packing packing;
+    bool padded;  // zero bytes may follow the stream (a PE section's file alignment)
+};
+// The sections a lookup reads, line through ranges, may be stored
+// compressed.
+inline constexpr int PackableSpans = 9;
+
 // The sections a container gives the DWARF reader; empty spans where absent.
+// A compressed section has an empty span and a record in `packed`, in the
+// order of the spans, until UnpackSections puts its decoded bytes in place.
 struct DebugImage {
     ByteSpan line, line_str, info, abbrev, str, str_offsets, addr, rnglists, ranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
     ByteSpan build_id;   // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
+    PackedSpan packed[PackableSpans];
 };
+
+// The most the compressed sections of one image may take once decoded,
+// together. The line information of any program this run-time serves is far
+// below it; it keeps a section header that claims more (up to 2^64 bytes)
+// from making a lookup ask for that much memory or decode for long.
+inline constexpr uint64_t MaxUnpackedSize = uint64_t{256} << 20;
+
+// The memory the compressed sections of d take once decoded, each rounded
+// up to 16 bytes; 0 when there are none. False when it is above
+// MaxUnpackedSize.
+bool UnpackedSize(const DebugImage& d, size_t& size);
+// Decodes the compressed sections of d into memory (size bytes, at least
+// what UnpackedSize gave) and puts each in place of its record. False when
+// one does not decode to exactly its stated size: then the image's line
+// information is unusable.
+bool UnpackSections(DebugImage& d, uint8_t* memory, size_t size);
+// Puts the sections UnpackSections decoded from the same records into
+// memory in place of their records again, without decoding.
+bool PlaceUnpacked(DebugImage& d, uint8_t* memory, size_t size);
 
 // Where the sections of an image lie in its file, as offsets: the same file
 // mapped again, at another address, gives the same image without its
-// headers being read again.
+// headers being read again. A compressed section is known by where its
+// stream lies.
 inline constexpr int kImageSpans = 11;
+struct PackedPlace {
+    uint64_t offset, streamSize, size;
+    Packing packing;  // None where the section is not compressed
+    bool padded;
+};
 struct ImageLayout {
     uint64_t offset[kImageSpans];
     uint64_t size[kImageSpans];  // 0 where the section is absent
     uint64_t anchor;
+    PackedPlace packed[PackableSpans];
 };
 ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file);
 DebugImage ImageAt(const ImageLayout& layout, const uint8_t* file);
@@ -45,7 +87,7 @@ bool PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 // Whether both images carry a build ID and it is the same.
 bool SameBuildId(const DebugImage& a, const DebugImage& b);
 
-// .debug_line present and non-empty.
+// .debug_line present and non-empty, or present compressed.
 bool HasLineInfo(const DebugImage& d);
 
 // The CRC-32 used by .gnu_debuglink (reflected, polynomial 0xEDB88320,

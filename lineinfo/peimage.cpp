@@ -39,13 +39,24 @@ const char* SectionName(ByteSpan file, const CoffHeader& c, const uint8_t* raw, 
     return StringAt(ByteSpan{file.data + table, file.size - static_cast<size_t>(table)}, offset, n);
 }
 
-ByteSpan SectionBytes(ByteSpan file, ByteReader& r) {
+// ".zdebug_*": a debug section compressed.
+bool Compressed(const char* name, size_t n) {
+    const char prefix[] = ".zdebug_";
+    for (size_t i = 0; i < 8; ++i)
+        if (i >= n || name[i] != prefix[i]) return false;
+    return true;
+}
+
+// A section's bytes: as many as its virtual size says, within its raw data.
+// A compressed section's virtual size is its size once decoded, so it is
+// given whole, padding and all.
+ByteSpan SectionBytes(ByteSpan file, ByteReader& r, bool whole) {
     uint32_t virtual_size = ReadU32(r);
     Skip(r, 4);  // virtual address
     uint32_t raw_size = ReadU32(r);
     uint32_t raw_at = ReadU32(r);
     Skip(r, 16);
-    uint64_t len = virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
+    uint64_t len = !whole && virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
     if (r.bad || raw_at > file.size || len > file.size - raw_at) return ByteSpan{nullptr, 0};
     return ByteSpan{file.data + raw_at, static_cast<size_t>(len)};
 }
@@ -85,10 +96,12 @@ bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
         if (Left(r) < kSectionEntry) return false;
         const uint8_t* raw = r.data + r.pos;
         Skip(r, 8);
-        ByteSpan bytes = SectionBytes(file, r);
         size_t n = 0;
         const char* name = SectionName(file, c, raw, n);
-        if (name != nullptr) PlaceSection(out, name, n, bytes);
+        bool compressed = name != nullptr && Compressed(name, n);
+        ByteSpan bytes = SectionBytes(file, r, compressed);
+        if (name != nullptr)
+            PlaceSection(out, name, n, bytes, compressed ? SectionForm::Padded : SectionForm::Plain);
     }
     out.build_id = ByteSpan{nullptr, 0};  // images of this kind carry no GNU build ID
     return true;

@@ -1,36 +1,12 @@
 #include "lineinfo/sections.h"
 
+#include "lineinfo/bytereader.h"
+
 static bool NameIs(const char* name, size_t n, const char* want) {
     size_t i = 0;
     for (; i < n && want[i] != 0; ++i)
         if (name[i] != want[i]) return false;
     return i == n && want[i] == 0;
-}
-
-void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data) {
-    struct Slot {
-        const char* name;
-        ByteSpan DebugImage::*span;
-    };
-    static const Slot kSlots[] = {
-        {".debug_line", &DebugImage::line},
-        {".debug_line_str", &DebugImage::line_str},
-        {".debug_info", &DebugImage::info},
-        {".debug_abbrev", &DebugImage::abbrev},
-        {".debug_str", &DebugImage::str},
-        {".debug_str_offsets", &DebugImage::str_offsets},
-        {".debug_addr", &DebugImage::addr},
-        {".debug_rnglists", &DebugImage::rnglists},
-        {".debug_ranges", &DebugImage::ranges},
-        {".gnu_debuglink", &DebugImage::debuglink},
-        {".note.gnu.build-id", &DebugImage::build_id},  // the whole note until ElfDebugImage reads it
-    };
-    for (const Slot& s : kSlots) {
-        if (NameIs(name, n, s.name)) {
-            d.*s.span = data;
-            return;
-        }
-    }
 }
 
 // Every span of DebugImage, in one list for the layout routines.
@@ -40,8 +16,80 @@ static ByteSpan DebugImage::* const kSpans[] = {
     &DebugImage::ranges, &DebugImage::debuglink, &DebugImage::build_id,
 };
 static_assert(sizeof kSpans / sizeof kSpans[0] == kImageSpans);
-static_assert(sizeof(DebugImage) == kImageSpans * sizeof(ByteSpan) + sizeof(uint64_t),
+static_assert(sizeof(DebugImage) == kImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
               "a span of DebugImage is missing from kSpans");
+
+ByteSpan& SpanAt(DebugImage& d, int i)
+{
+    return d.*kSpans[i];
+}
+
+// The sections the reader uses, by name, in the order of kSpans. The build
+// ID's slot holds the whole note until ElfDebugImage reads it.
+static const char* const SectionNames[] = {
+    ".debug_line", ".debug_line_str", ".debug_info",   ".debug_abbrev",   ".debug_str",         ".debug_str_offsets",
+    ".debug_addr", ".debug_rnglists", ".debug_ranges", ".gnu_debuglink", ".note.gnu.build-id",
+};
+static_assert(sizeof SectionNames / sizeof SectionNames[0] == kImageSpans);
+static_assert(PackableSpans <= kImageSpans);
+
+constexpr uint32_t ElfCompressZlib = 1, ElfCompressZstd = 2;
+
+// The stream and its decoded size after a compression header: the GNU one
+// ("ZLIB", 8 bytes big-endian) or Elf64_Chdr. Packing None when the header
+// cannot be read or names an unknown kind.
+static PackedSpan Unwrapped(ByteSpan data, bool gnu, bool padded)
+{
+    PackedSpan p{};
+    ByteReader r = MakeReader(data);
+    if (gnu) {
+        if (ReadU32(r) != 0x42494C5Au)  // "ZLIB"
+            return p;
+        for (int i = 0; i < 8; ++i)
+            p.size = p.size << 8 | ReadU8(r);
+        p.packing = Packing::Zlib;
+    } else {
+        uint32_t type = ReadU32(r);
+        Skip(r, 4);
+        p.size = ReadU64(r);
+        Skip(r, 8);  // the alignment the decoded bytes ask for
+        p.packing = type == ElfCompressZlib   ? Packing::Zlib
+                    : type == ElfCompressZstd ? Packing::Zstd
+                                              : Packing::None;
+    }
+    if (r.bad || p.packing == Packing::None)
+        return PackedSpan{};
+    p.stream = ByteSpan{data.data + r.pos, data.size - r.pos};
+    p.padded = padded;
+    return p;
+}
+
+void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, SectionForm form)
+{
+    // ".zdebug_x" is ".debug_x" compressed: looked up without its "z".
+    char plain[32];
+    bool gnu = n > 8 && n <= sizeof plain && NameIs(name, 8, ".zdebug_");
+    if (gnu) {
+        plain[0] = '.';
+        for (size_t i = 2; i < n; ++i)
+            plain[i - 1] = name[i];
+        name = plain;
+        n--;
+    }
+    int slot = 0;
+    while (slot < kImageSpans && !NameIs(name, n, SectionNames[slot]))
+        slot++;
+    if (slot == kImageSpans)
+        return;
+    bool packed = gnu || form == SectionForm::ElfCompressed;
+    if (slot >= PackableSpans) {
+        if (!packed)
+            d.*kSpans[slot] = data;
+        return;
+    }
+    d.*kSpans[slot] = packed ? ByteSpan{nullptr, 0} : data;
+    d.packed[slot] = packed ? Unwrapped(data, gnu, form == SectionForm::Padded) : PackedSpan{};
+}
 
 ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file) {
     ImageLayout l{};
@@ -51,6 +99,12 @@ ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file) {
         l.offset[i] = static_cast<uint64_t>(s.data - file);
         l.size[i] = s.size;
     }
+    for (int i = 0; i < PackableSpans; ++i) {
+        const PackedSpan& p = d.packed[i];
+        if (p.packing == Packing::None) continue;
+        l.packed[i] = PackedPlace{static_cast<uint64_t>(p.stream.data - file), p.stream.size, p.size, p.packing,
+                                  p.padded};
+    }
     l.anchor = d.anchor;
     return l;
 }
@@ -59,6 +113,12 @@ DebugImage ImageAt(const ImageLayout& l, const uint8_t* file) {
     DebugImage d{};
     for (int i = 0; i < kImageSpans; ++i)
         if (l.size[i] != 0) d.*kSpans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
+    for (int i = 0; i < PackableSpans; ++i) {
+        const PackedPlace& p = l.packed[i];
+        if (p.packing == Packing::None) continue;
+        d.packed[i] = PackedSpan{ByteSpan{file + p.offset, static_cast<size_t>(p.streamSize)}, p.size, p.packing,
+                                 p.padded};
+    }
     d.anchor = l.anchor;
     return d;
 }

@@ -22,6 +22,10 @@ static bool LineInfoAt(void* address, bool exact, BoundedString& routine, Bounde
     uint64_t bias = 0;
     if (!OpenLineSources(d, bias, LineInfoUnusable))
         return false;
+    if (!UnpackLineSources(d)) {
+        LineInfoUnusable = true;
+        return false;
+    }
     if (LineInfoTestSeams.probe != nullptr)
         LineInfoTestSeams.probe(address);
     LineAnswer answer{};
@@ -89,5 +93,5 @@ void LineInfoInit()
 
 void LineInfoFinal()
 {
-    CloseLineSources();
+    ReleaseLineSources();
 }

@@ -9,6 +9,30 @@
 static MappedFile Image;
 static MappedFile DebugFile;
 static KnownSources Known;
+// The compressed sections of the information, decoded: kept with what an
+// opening learned for the later lookups of the process, while the files are
+// the same (a report decodes them once, however many lines it has);
+// released when an opening finds other files, at finalization, or with the
+// process.
+static MappedMemory Unpacked;
+static bool UnpackedWhole;  // every section in it decoded to its end
+static uint32_t Decodings = 0;
+
+static void ForgetUnpacked()
+{
+    do_unmapmemory(Unpacked);
+    UnpackedWhole = false;
+}
+
+uint32_t DebugImageDecodings()
+{
+    return Decodings;
+}
+
+const void* DecodedSectionsAt()
+{
+    return Unpacked.data;
+}
 
 static FileIdentity IdentityOf(const MappedFile& m)
 {
@@ -98,6 +122,7 @@ bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable)
     if (OpenAsKnown(d, bias))
         return true;
     Known.known = false;
+    ForgetUnpacked();
     DebugImage exe{};
     if (!ReadAnyImage(Image.data, Image.size, exe)) {
         unusable = true;
@@ -114,4 +139,27 @@ bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable)
         return false;
     }
     return true;
+}
+
+bool UnpackLineSources(DebugImage& d)
+{
+    size_t size = 0;
+    if (!UnpackedSize(d, size))
+        return false;
+    if (size == 0)
+        return true;
+    if (UnpackedWhole)
+        return PlaceUnpacked(d, Unpacked.data, Unpacked.size);
+    ForgetUnpacked();
+    Decodings++;
+    if (!do_mapmemory(size, Unpacked) || !UnpackSections(d, Unpacked.data, Unpacked.size))
+        return false;
+    UnpackedWhole = true;
+    return true;
+}
+
+void ReleaseLineSources()
+{
+    CloseLineSources();
+    ForgetUnpacked();
 }

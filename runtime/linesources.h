@@ -14,3 +14,10 @@
 // now; unusable is set when they opened but hold no line information.
 bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable);
 void CloseLineSources();
+// Puts the decoded bytes of d's compressed sections in place, decoding
+// them unless an earlier lookup of the same files did. False when they do
+// not decode (or no memory is given for them): the information is then
+// unusable.
+bool UnpackLineSources(DebugImage& d);
+// Closes the sources and releases the decoded sections: the module's end.
+void ReleaseLineSources();

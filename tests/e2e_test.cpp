@@ -2,11 +2,14 @@
 // files, checking "tovrax.out", the exit status and the report byte by byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
+
+#include <sys/personality.h>
 
 #include "tests/support/process.h"
 #include "tests/support/readmodel.h"
@@ -344,6 +347,261 @@ TEST_F(Copy, GarbledLineTableGivesPlainLines)
         }
     });
     ExpectReports(false);
+}
+
+// ---- Compressed debug sections ----
+
+// A section of an ELF64 little-endian file, as its header gives it.
+struct ElfSection {
+    size_t header;  // where its section header lies
+    uint64_t flags, offset, size;
+};
+
+uint64_t Field(const std::string& f, size_t at, size_t n)
+{
+    uint64_t v = 0;
+    for (size_t i = n; i-- > 0;)
+        v = v << 8 | static_cast<uint8_t>(at + i < f.size() ? f[at + i] : 0);
+    return v;
+}
+
+void SetField(std::string& f, size_t at, size_t n, uint64_t v)
+{
+    for (size_t i = 0; i < n; i++, v >>= 8)
+        f[at + i] = static_cast<char>(v);
+}
+
+bool FindElfSection(const std::string& f, const std::string& name, ElfSection& s)
+{
+    uint64_t shoff = Field(f, 0x28, 8), entsize = Field(f, 0x3A, 2), count = Field(f, 0x3C, 2);
+    uint64_t names = Field(f, shoff + Field(f, 0x3E, 2) * entsize + 24, 8);
+    for (uint64_t i = 1; i < count; i++) {
+        size_t h = static_cast<size_t>(shoff + i * entsize);
+        if (f.compare(names + Field(f, h, 4), name.size() + 1, name.c_str(), name.size() + 1) == 0) {
+            s = ElfSection{h, Field(f, h + 8, 8), Field(f, h + 24, 8), Field(f, h + 32, 8)};
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr uint64_t SectionCompressed = 0x800;
+
+// Where the line information lies, and how objcopy compressed it.
+enum class Holder { Program, BuildId, DebugLink };
+
+struct PackCase {
+    const char* name;
+    const char* option;  // after --compress-debug-sections
+    Holder holder;
+};
+
+// Each placement with each kind of compression, zstd's apart: it reads
+// through the zstd decoder.
+const PackCase kZlibPacked[] = {
+    {"the program's own, objcopy's default", "", Holder::Program},
+    {"the program's own, zlib", "=zlib", Holder::Program},
+    {"the program's own, zlib-gnu", "=zlib-gnu", Holder::Program},
+    {"by build ID, zlib", "=zlib", Holder::BuildId},
+    {"by build ID, zlib-gnu", "=zlib-gnu", Holder::BuildId},
+    {"by debug link, zlib", "=zlib", Holder::DebugLink},
+    {"by debug link, zlib-gnu", "=zlib-gnu", Holder::DebugLink},
+};
+const PackCase kZstdPacked[] = {
+    {"the program's own, zstd", "=zstd", Holder::Program},
+    {"by build ID, zstd", "=zstd", Holder::BuildId},
+    {"by debug link, zstd", "=zstd", Holder::DebugLink},
+};
+
+struct Packed : Copy {
+    // The file that holds the line information, compressed as the case
+    // says, and the program that finds it, in a folder of the case's own.
+    std::string MakePair(const PackCase& c, int index)
+    {
+        std::string top = dir.File("case" + std::to_string(index));
+        bin = top + "/bin";
+        work = top + "/work";
+        copy = bin + "/" + std::filesystem::path(ProgramPath()).filename().string();
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(work);
+        std::string pack = " --compress-debug-sections" + std::string(c.option) + " ";
+        std::string program = ProgramPath();
+        if (c.holder == Holder::Program) {
+            Shell(Objcopy() + pack + program + " " + copy);
+            return copy;
+        }
+        if (c.holder == Holder::DebugLink) {
+            std::string debug = bin + "/tovrax.debug";
+            Shell(Objcopy() + "--only-keep-debug" + pack + program + " " + debug);
+            Shell("cd " + bin + " && " + Objcopy() + "--strip-debug --add-gnu-debuglink=tovrax.debug " + program + " " +
+                  copy);
+            return debug;
+        }
+        // By build ID, under lib/debug/.build-id beside bin/; the stripped
+        // program has no debug link.
+        std::string note = top + "/note";
+        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + note + " " + program + " " + top + "/scratch");
+        std::string id, bytes = ReadFile(note);
+        for (size_t i = 16; i < bytes.size(); i++)
+            id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) >> 4],
+                id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) & 15];
+        EXPECT_GE(id.size(), 4u);
+        std::string folder = top + "/lib/debug/.build-id/" + id.substr(0, 2);
+        std::filesystem::create_directories(folder);
+        std::string debug = folder + "/" + id.substr(2) + ".debug";
+        Shell(Objcopy() + "--only-keep-debug" + pack + program + " " + debug);
+        Shell(Objcopy() + "--strip-debug " + program + " " + copy);
+        return debug;
+    }
+
+    // The report through compressed sections is the report through plain
+    // ones, byte for byte.
+    void ExpectPlainReport(const PackCase& c, int index)
+    {
+        SCOPED_TRACE(c.name);
+        std::string holder = MakePair(c, index);
+        std::string bytes = ReadFile(holder);
+        ElfSection info{};
+        bool compressed = ProgramIsWindows() || std::string(c.option) == "=zlib-gnu"
+                              ? bytes.find(".zdebug_info") != std::string::npos
+                              : FindElfSection(bytes, ".debug_info", info) && (info.flags & SectionCompressed) != 0;
+        ASSERT_TRUE(compressed) << holder << " holds no compressed .debug_info";
+        ExpectReports(true);
+        // Both loaded at the same place, should the program be
+        // position-independent.
+        RunOptions o;
+        o.dir = work;
+        o.childSetup = [] { return personality(ADDR_NO_RANDOMIZE) != -1; };
+        o.program = copy;
+        std::string packed = RunProgram(o).out;
+        o.program = ProgramPath();
+        EXPECT_EQ(packed, RunProgram(o).out);
+    }
+};
+
+TEST_F(Packed, ZlibCompressedSectionsGiveThePlainReport)
+{
+    int index = 0;
+    for (const PackCase& c : kZlibPacked) {
+        // mingw's objcopy compresses a program's own sections one way alone.
+        if (!ProgramIsWindows() || (c.holder == Holder::Program && c.option[0] == 0))
+            ExpectPlainReport(c, index);
+        index++;
+    }
+}
+
+TEST_F(Packed, ZstdCompressedSectionsGiveThePlainReport)
+{
+    if (ProgramIsWindows())
+        GTEST_SKIP() << "mingw's objcopy compresses with zlib alone";
+    int index = 0;
+    for (const PackCase& c : kZstdPacked)
+        ExpectPlainReport(c, index++);
+}
+
+// A compressed section that does not decode to the size its header states,
+// or states more than the reader accepts: plain lines, the same status.
+struct PackDamage {
+    const char* name;
+    const char* option;
+    void (*apply)(std::string& file);
+};
+
+// The compression header and stream of the section called name.
+ElfSection Compressed(const std::string& f, const char* name)
+{
+    ElfSection s{};
+    EXPECT_TRUE(FindElfSection(f, name, s)) << name;
+    return s;
+}
+
+// Where the compressed sections' "ZLIB" headers lie: ELF .zdebug_*
+// sections, or PE ones, whose long names are in the COFF string table.
+std::vector<size_t> GnuHeaders(const std::string& f)
+{
+    std::vector<size_t> at;
+    const char* const names[] = {".zdebug_info", ".zdebug_abbrev", ".zdebug_line", ".zdebug_str"};
+    if (f.compare(0, 2, "MZ") != 0) {
+        for (const char* name : names) {
+            ElfSection s{};
+            if (FindElfSection(f, name, s))
+                at.push_back(s.offset);
+        }
+        return at;
+    }
+    size_t pe = Field(f, 0x3C, 4), table = pe + 24 + Field(f, pe + 20, 2);
+    size_t strings = Field(f, pe + 12, 4) + Field(f, pe + 16, 4) * 18;
+    for (size_t i = 0; i < Field(f, pe + 6, 2); i++) {
+        size_t h = table + i * 40;
+        std::string name = f.substr(h, 8).c_str();
+        if (name[0] == '/')
+            name = f.c_str() + strings + std::stoul(name.substr(1));
+        for (const char* want : names)
+            if (name == want)
+                at.push_back(Field(f, h + 20, 4));
+    }
+    return at;
+}
+
+// Each "ZLIB" header's size field, big-endian after the magic.
+void EachGnuSize(std::string& f, uint64_t (*change)(uint64_t))
+{
+    std::vector<size_t> headers = GnuHeaders(f);
+    EXPECT_GE(headers.size(), 3u) << "info, abbrev and line; a short .debug_str may stay plain";
+    for (size_t at : headers) {
+        EXPECT_EQ(f.compare(at, 4, "ZLIB"), 0) << at;
+        uint64_t size = 0;
+        for (int i = 0; i < 8; i++)
+            size = size << 8 | static_cast<uint8_t>(f[at + 4 + i]);
+        size = change(size);
+        for (int i = 7; i >= 0; i--, size >>= 8)
+            f[at + 4 + i] = static_cast<char>(size);
+    }
+}
+
+const PackDamage kPackDamage[] = {
+    {"size one more: the stream ends early", "=zlib",
+     [](std::string& f) {
+         ElfSection s = Compressed(f, ".debug_info");
+         SetField(f, s.offset + 8, 8, Field(f, s.offset + 8, 8) + 1);
+     }},
+    {"size one less: the stream runs long", "=zlib",
+     [](std::string& f) {
+         ElfSection s = Compressed(f, ".debug_line");
+         SetField(f, s.offset + 8, 8, Field(f, s.offset + 8, 8) - 1);
+     }},
+    {"size above the bound", "=zlib",
+     [](std::string& f) { SetField(f, Compressed(f, ".debug_abbrev").offset + 8, 8, uint64_t{1} << 40); }},
+    {"wrong checksum", "=zlib",
+     [](std::string& f) {
+         ElfSection s = Compressed(f, ".debug_line");
+         f[s.offset + s.size - 1] ^= 1;
+     }},
+    {"stream cut to half", "=zlib",
+     [](std::string& f) {
+         ElfSection s = Compressed(f, ".debug_info");
+         SetField(f, s.header + 32, 8, s.size / 2);
+     }},
+    {"GNU sizes one more", "=zlib-gnu", [](std::string& f) { EachGnuSize(f, [](uint64_t n) { return n + 1; }); }},
+    {"GNU sizes of 2^64 - 1", "=zlib-gnu", [](std::string& f) { EachGnuSize(f, [](uint64_t) { return ~uint64_t{0}; }); }},
+};
+
+TEST_F(Copy, DamagedCompressedSectionsGivePlainLines)
+{
+    for (const PackDamage& c : kPackDamage) {
+        SCOPED_TRACE(c.name);
+        if (ProgramIsWindows() && std::string(c.option) != "=zlib-gnu")
+            continue;
+        std::string option = ProgramIsWindows() ? "" : c.option;
+        Shell(Objcopy() + "--compress-debug-sections" + option + " " + ProgramPath() + " " + copy);
+        std::string bytes = ReadFile(copy);
+        c.apply(bytes);
+        std::filesystem::remove(copy);
+        WriteFile(copy, bytes);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+        std::filesystem::remove(work + "/tovrax.in");
+        ExpectReports(false);
+    }
 }
 
 TEST_F(Run, PositionIndependentProgramNamesTheSameLines)

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "lineinfo/debugfile.h"
@@ -170,6 +172,49 @@ TEST(GetLineInfo, CompletedLookupClosesItsSources)
             if (!Named(start + 1) || Mappings(split.program) != 0 || Mappings(split.debug) != 0)
                 _exit(1 + i);
         _exit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+// Whether the page holding p is mapped in the process.
+bool Mapped(const void* p)
+{
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    return msync(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~(page - 1)), page, MS_ASYNC) == 0;
+}
+
+// Compressed sections are decoded once, into memory of their own kept for
+// the later lookups while the file is the same: decoded again when it has
+// changed, with the old memory released, and released at finalization.
+TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
+{
+    TempDir dir;
+    std::string packed = dir.File("tovrax");
+    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + kProgram + " " + packed;
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(packed.c_str());
+        if (!Named(start + 1) || DebugImageDecodings() != 1)
+            _exit(1);
+        const void* kept = DecodedSectionsAt();
+        if (kept == nullptr || !Mapped(kept))
+            _exit(2);
+        for (uint64_t i = 0; i < 8; i++)
+            if (!Named(start + 2 + i) || DebugImageDecodings() != 1 || DecodedSectionsAt() != kept)
+                _exit(3);
+        // Written again with the same bytes: a new modification time.
+        std::string bytes = ReadFile(packed);
+        std::filesystem::remove(packed);
+        WriteFile(packed, bytes);
+        if (!Named(start + 1) || DebugImageDecodings() != 2)
+            _exit(4);
+        const void* again = DecodedSectionsAt();
+        if (again == nullptr || (again != kept && Mapped(kept)))
+            _exit(5);
+        LineInfoFinal();
+        _exit(DecodedSectionsAt() == nullptr && !Mapped(again) ? 0 : 6);
     });
     EXPECT_EQ(r.status, 0);
 }

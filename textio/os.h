@@ -66,6 +66,14 @@ struct MappedFile {
 // Maps a whole file read-only; path null means the running executable.
 bool do_mapfile(const char* path, MappedFile& m);
 void do_unmapfile(MappedFile& m);
+// Memory of the process's own, read-write and zero-filled, for bytes a
+// lookup makes (compressed sections decoded); false when the OS refuses.
+struct MappedMemory {
+    uint8_t* data;
+    size_t size;
+};
+bool do_mapmemory(size_t size, MappedMemory& m);
+void do_unmapmemory(MappedMemory& m);
 // Writes the running executable's path, zero-ended; false if unknown or longer than cap - 1.
 bool do_selfpath(char* buffer, size_t cap);
 // The run-time value of the executable's anchor: the entry point on ELF

@@ -20,3 +20,8 @@ bool LineInfoProbeHolds(const uint8_t* data, size_t size);
 // what it accepts (accepted, out: what it made) decodes the same into a
 // buffer of exactly that size and is refused with one byte more or less.
 bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted);
+
+// A stated size (4 bytes, little-endian) and a zlib stream: the decoder
+// stays inside its buffer, and a stream it decodes ends with the checksum of
+// its bytes, decodes the same again and to no other size.
+bool InflateHolds(const uint8_t* data, size_t size);

@@ -70,16 +70,30 @@ bool Probe(const DebugImage& d, const uint8_t* data, size_t size)
     return true;
 }
 
+// Compressed sections decoded as a lookup decodes them, when they fit the
+// fuzzer's memory; the probe then reads the decoded bytes.
+uint8_t Unpacked[1 << 20];
+
+bool ProbeUnpacked(DebugImage& d, const uint8_t* data, size_t size)
+{
+    size_t need = 0;
+    if (UnpackedSize(d, need) && need <= sizeof Unpacked && UnpackSections(d, Unpacked, need))
+        for (int i = 0; i < PackableSpans; i++)
+            if (d.packed[i].packing != Packing::None)
+                return false;  // a decoded section keeps no record
+    return Probe(d, data, size);
+}
+
 }  // namespace
 
 bool LineInfoProbeHolds(const uint8_t* data, size_t size)
 {
     DebugImage d;
     std::memset(&d, 0, sizeof d);
-    if (ElfDebugImage(data, size, d) && !Probe(d, data, size))
+    if (ElfDebugImage(data, size, d) && !ProbeUnpacked(d, data, size))
         return false;
     std::memset(&d, 0, sizeof d);
-    if (PeDebugImage(data, size, d) && !Probe(d, data, size))
+    if (PeDebugImage(data, size, d) && !ProbeUnpacked(d, data, size))
         return false;
     return true;
 }

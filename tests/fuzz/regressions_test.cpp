@@ -109,4 +109,18 @@ TEST(FuzzCorpus, ZstdSeedsHold)
     }
 }
 
+// Each stream of the inflate corpus, at its stated size and cut short.
+TEST(FuzzCorpus, InflateSeedsHold)
+{
+    std::vector<std::filesystem::path> files = CorpusFiles("inflate");
+    EXPECT_GE(files.size(), 5u);
+    for (const std::filesystem::path& p : files) {
+        std::string bytes = Bytes(p);
+        for (size_t n = bytes.size(); n + 64 >= bytes.size() && n > 0; n--) {
+            std::vector<uint8_t> input(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_TRUE(InflateHolds(input.data(), input.size())) << p << ", first " << n << " bytes";
+        }
+    }
+}
+
 }  // namespace

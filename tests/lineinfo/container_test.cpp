@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dwarfbuilder.h"
+#include "lineinfo/sections.h"
 #include "testsupport.h"
 
 namespace {
@@ -95,15 +96,205 @@ TEST(Elf, DamagedHeadersStayInBounds) {
     DamageHeaders(f, static_cast<size_t>(shoff), f.size(), false);
 }
 
-TEST(Elf, CompressedSectionsAreAbsent) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.compressed");
-    ASSERT_FALSE(f.empty());
+// ---- Compressed sections ----
+
+std::string SpanBytes(ByteSpan s) { return std::string(reinterpret_cast<const char*>(s.data), s.size); }
+
+// Decodes the compressed sections of d into memory the test holds.
+bool UnpackInto(DebugImage& d, std::vector<uint8_t>& memory) {
+    size_t size = 0;
+    if (!UnpackedSize(d, size)) return false;
+    memory.assign(size, 0);
+    return UnpackSections(d, memory.data(), memory.size());
+}
+
+// The spans a lookup reads, in the order of the compressed records.
+std::vector<ByteSpan> ReadSpans(const DebugImage& d) {
+    return {d.line, d.line_str, d.info, d.abbrev, d.str, d.str_offsets, d.addr, d.rnglists, d.ranges};
+}
+
+// A compressed image gives, once decoded, the plain image's sections and answers.
+void ExpectSameAsPlain(const DebugImage& plain, DebugImage& packed, const std::vector<uint64_t>& addresses) {
+    ASSERT_TRUE(HasLineInfo(packed));
+    EXPECT_EQ(packed.info.size, 0u) << "absent until decoded";
+    LineAnswer a{};
+    EXPECT_FALSE(LookupLine(packed, plain.anchor, a)) << "nothing is read from a stream itself";
+    std::vector<uint8_t> memory;
+    ASSERT_TRUE(UnpackInto(packed, memory));
+    std::vector<ByteSpan> want = ReadSpans(plain), got = ReadSpans(packed);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(SpanBytes(got[i]), SpanBytes(want[i])) << "section " << i;
+    for (const PackedSpan& p : packed.packed) EXPECT_EQ(p.packing, Packing::None);
+    for (uint64_t at : addresses) {
+        LineAnswer x{}, y{};
+        ASSERT_EQ(LookupLine(plain, at, x), LookupLine(packed, at, y));
+        EXPECT_EQ(Text(x.routine), Text(y.routine)) << std::hex << at;
+        EXPECT_EQ(Text(x.source), Text(y.source)) << std::hex << at;
+        EXPECT_EQ(x.line, y.line) << std::hex << at;
+    }
+}
+
+std::vector<uint64_t> FunctionAddresses(const std::string& file, const std::string& nm = "nm") {
+    std::vector<uint64_t> at;
+    for (const FunctionSymbol& f : FixtureFunctions(file, "fx_", nm))
+        for (uint64_t k = 1; k <= 16; ++k) at.push_back(f.address + k);
+    return at;
+}
+
+// objcopy --compress-debug-sections=PACKING of the plain fixture.
+class CompressedElf : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CompressedElf, DecodesToThePlainSections) {
+    const std::string base = kFixtures + "/g++_dwarf5_O0_pie";
+    std::vector<uint8_t> f = ReadWholeFile(base), g = ReadWholeFile(base + "." + GetParam());
+    ASSERT_FALSE(g.empty());
+    DebugImage plain{}, packed{};
+    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), plain));
+    ASSERT_TRUE(ElfDebugImage(g.data(), g.size(), packed));
+    std::vector<uint64_t> addresses = FunctionAddresses(base);
+    ASSERT_GT(addresses.size(), 40u);
+    ExpectSameAsPlain(plain, packed, addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, CompressedElf, ::testing::Values("zlib", "zlib-gnu", "zstd"), FixtureTestName);
+
+// The zlib fixture's .debug_info with its compression header or stream
+// changed: each either leaves the section absent or fails to decode, and
+// never decodes to wrong bytes.
+struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& file, size_t header, size_t streamSize);
+    bool recorded;  // still a compressed section
+    bool sized;     // within the size bound
+};
+
+void SetU32(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
+void SetU64(std::vector<uint8_t>& f, size_t at, uint64_t v) { std::memcpy(f.data() + at, &v, 8); }
+uint64_t U64(const std::vector<uint8_t>& f, size_t at) {
+    uint64_t v = 0;
+    std::memcpy(&v, f.data() + at, 8);
+    return v;
+}
+
+const Damage kDamage[] = {
+    {"size one more: the stream ends early", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) + 1); },
+     true, true},
+    {"size one less: the stream runs long", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) - 1); },
+     true, true},
+    {"size above the bound", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, MaxUnpackedSize + 1); }, true, false},
+    {"size of 2^64 - 1", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, ~uint64_t{0}); }, true, false},
+    {"unknown kind", [](auto& f, size_t h, size_t) { SetU32(f, h, 3); }, false, true},
+    {"wrong checksum", [](auto& f, size_t h, size_t n) { f[h + 24 + n - 1] ^= 1; }, true, true},
+    {"bad header check bits", [](auto& f, size_t h, size_t) { f[h + 24 + 1] ^= 1; }, true, true},
+    {"reserved block type", [](auto& f, size_t h, size_t) { f[h + 24 + 2] |= 6; }, true, true},
+};
+
+TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong) {
+    const std::string base = kFixtures + "/g++_dwarf5_O0_pie";
+    std::vector<uint8_t> good = ReadWholeFile(base + ".zlib");
+    DebugImage d{};
+    ASSERT_TRUE(ElfDebugImage(good.data(), good.size(), d));
+    const PackedSpan info = d.packed[2];
+    ASSERT_EQ(info.packing, Packing::Zlib);
+    size_t header = static_cast<size_t>(info.stream.data - good.data()) - 24;
+    for (const Damage& c : kDamage) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> f = good;
+        c.apply(f, header, info.stream.size);
+        DebugImage x{};
+        ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), x));
+        EXPECT_EQ(x.packed[2].packing != Packing::None, c.recorded);
+        EXPECT_EQ(x.info.size, 0u);
+        size_t size = 0;
+        EXPECT_EQ(UnpackedSize(x, size), c.sized);
+        std::vector<uint8_t> memory;
+        if (c.recorded) EXPECT_FALSE(UnpackInto(x, memory));
+        else EXPECT_TRUE(UnpackInto(x, memory)) << "the other sections still decode";
+    }
+    // The stream cut short, at every length.
+    for (size_t n = 0; n < info.stream.size; ++n) {
+        DebugImage x = d;
+        x.packed[2].stream.size = n;
+        std::vector<uint8_t> memory;
+        EXPECT_FALSE(UnpackInto(x, memory)) << n;
+    }
+}
+
+// A compression header cut short leaves the section absent.
+TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent) {
+    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
-    EXPECT_FALSE(HasLineInfo(d));
-    EXPECT_EQ(d.info.size, 0u);
-    LineAnswer a{};
-    EXPECT_FALSE(LookupLine(d, d.anchor + 1, a));
+    size_t header = static_cast<size_t>(d.packed[2].stream.data - f.data()) - 24;
+    for (size_t n = 0; n < 24; ++n) {
+        ByteSpan cut{f.data() + header, n};
+        DebugImage x{};
+        PlaceSection(x, ".debug_info", 11, cut, SectionForm::ElfCompressed);
+        EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
+        EXPECT_EQ(x.info.size, 0u) << n;
+        PlaceSection(x, ".zdebug_info", 12, cut, SectionForm::Plain);
+        EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
+    }
+}
+
+// The bound is on the decoded sections together, each rounded up to 16 bytes.
+TEST(Unpack, SizeBoundIsOnTheSectionsTogether) {
+    struct Case {
+        uint64_t a, b;
+        bool within;
+        uint64_t size;
+    } cases[] = {
+        {0, 0, true, 0},
+        {1, 0, true, 16},
+        {17, 16, true, 48},
+        {MaxUnpackedSize / 2, MaxUnpackedSize / 2, true, MaxUnpackedSize},
+        {MaxUnpackedSize / 2, MaxUnpackedSize / 2 + 1, false, 0},
+        {MaxUnpackedSize, 0, true, MaxUnpackedSize},
+        {MaxUnpackedSize + 1, 0, false, 0},
+        {~uint64_t{0}, 16, false, 0},
+        {~uint64_t{0} - 15, 32, false, 0},  // a sum that would wrap
+    };
+    for (const Case& c : cases) {
+        DebugImage d{};
+        uint8_t byte = 0;
+        d.packed[0] = PackedSpan{{&byte, 1}, c.a, c.a != 0 ? Packing::Zlib : Packing::None, false};
+        d.packed[4] = PackedSpan{{&byte, 1}, c.b, c.b != 0 ? Packing::Zstd : Packing::None, false};
+        size_t size = 99;
+        EXPECT_EQ(UnpackedSize(d, size), c.within) << c.a << " + " << c.b;
+        if (c.within) EXPECT_EQ(size, c.size) << c.a << " + " << c.b;
+    }
+}
+
+// Sections decoded once are put in place again from the same records.
+TEST(Unpack, PlacedAgainWithoutDecoding) {
+    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
+    DebugImage first{}, again{};
+    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), first));
+    again = first;
+    std::vector<uint8_t> memory;
+    ASSERT_TRUE(UnpackInto(first, memory));
+    std::vector<uint8_t> decoded = memory;
+    ASSERT_TRUE(PlaceUnpacked(again, memory.data(), memory.size()));
+    EXPECT_EQ(memory, decoded) << "nothing written";
+    std::vector<ByteSpan> a = ReadSpans(first), b = ReadSpans(again);
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].data, b[i].data) << i;
+        EXPECT_EQ(a[i].size, b[i].size) << i;
+    }
+    DebugImage short_of_memory{};
+    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), short_of_memory));
+    EXPECT_FALSE(PlaceUnpacked(short_of_memory, memory.data(), memory.size() - 1));
+}
+
+// Too little memory for the decoded sections: nothing is decoded.
+TEST(Unpack, TooLittleMemoryFails) {
+    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
+    DebugImage d{};
+    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
+    size_t size = 0;
+    ASSERT_TRUE(UnpackedSize(d, size));
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> memory(size - 1);
+    EXPECT_FALSE(UnpackSections(d, memory.data(), memory.size()));
 }
 
 TEST(Pe, ResolvesLikeAddr2line) {
@@ -202,6 +393,24 @@ TEST(Pe, SectionEndsAtItsVirtualSize) {
         ASSERT_TRUE(LookupLine(d, 0x140002011, a)) << c.name;
         EXPECT_EQ(a.line, c.paddingLine) << c.name;
     }
+}
+
+// mingw's objcopy --compress-debug-sections: .zdebug_* sections, their
+// streams followed by the zeros that pad them to the file alignment.
+TEST(Pe, CompressedSectionsDecodeToThePlainOnes) {
+    const std::string exe = LINEINFO_PE_FIXTURE;
+    if (exe.empty()) GTEST_SKIP() << "no PE cross compiler";
+    std::string zexe = exe;
+    zexe.insert(zexe.rfind(".exe"), "_zdebug");
+    std::vector<uint8_t> f = ReadWholeFile(exe), g = ReadWholeFile(zexe);
+    if (g.empty()) GTEST_SKIP() << "no PE objcopy";
+    DebugImage plain{}, packed{};
+    ASSERT_TRUE(PeDebugImage(f.data(), f.size(), plain));
+    ASSERT_TRUE(PeDebugImage(g.data(), g.size(), packed));
+    ASSERT_TRUE(packed.packed[0].padded);
+    std::string nm = LINEINFO_PE_ADDR2LINE;
+    nm.replace(nm.rfind("addr2line"), 9, "nm");
+    ExpectSameAsPlain(plain, packed, FunctionAddresses(exe, nm));
 }
 
 TEST(Pe, DamagedHeadersStayInBounds) {

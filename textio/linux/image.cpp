@@ -56,6 +56,25 @@ void do_unmapfile(MappedFile& m)
     m = MappedFile{};
 }
 
+bool do_mapmemory(size_t size, MappedMemory& m)
+{
+    m = MappedMemory{};
+    if (size == 0)
+        return false;
+    long at = Mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (MmapFailed(at))
+        return false;
+    m = MappedMemory{reinterpret_cast<uint8_t*>(at), size};
+    return true;
+}
+
+void do_unmapmemory(MappedMemory& m)
+{
+    if (m.data != nullptr)
+        Munmap(m.data, m.size);
+    m = MappedMemory{};
+}
+
 bool do_selfpath(char* buffer, size_t cap)
 {
     long n = ReadLink("/proc/self/exe", buffer, cap);

@@ -47,6 +47,27 @@ void do_unmapfile(MappedFile& m)
     m = MappedFile{};
 }
 
+bool do_mapmemory(size_t size, MappedMemory& m)
+{
+    m = MappedMemory{};
+    if (size == 0)
+        return false;
+    void* at = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (at == nullptr) {
+        SetLastError(0);
+        return false;
+    }
+    m = MappedMemory{static_cast<uint8_t*>(at), size};
+    return true;
+}
+
+void do_unmapmemory(MappedMemory& m)
+{
+    if (m.data != nullptr)
+        VirtualFree(m.data, 0, MEM_RELEASE);
+    m = MappedMemory{};
+}
+
 bool do_selfpath(char* buffer, size_t cap)
 {
     if (cap == 0)
