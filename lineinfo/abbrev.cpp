@@ -13,11 +13,11 @@ constexpr int ShortScanDecls = 16;
 
 struct IndexSlot {
     uint32_t at;          // offset of the declaration's tag + 1; 0: no such code
-    uint32_t valuesSize;  // Abbrev::values_size + 1 once reckoned; 0 until then
+    uint32_t valuesSize;  // Abbrev::valuesSize + 1 once reckoned; 0 until then
 };
 
 static struct {
-    const uint8_t* section;  // the .debug_abbrev indexed; null: no index
+    const uint8_t* section;  // the .debugAbbrev indexed; null: no index
     size_t size;
     uint64_t table;  // offset of the table in it
     UnitShape shape;
@@ -37,7 +37,7 @@ static bool SkipAttrList(ByteReader& r)
         uint64_t form = ReadUleb(r);
         if (r.bad)
             return false;
-        if (form == dw::kFormImplicitConst)
+        if (form == dw::FormImplicitConst)
             SkipLeb(r);
         if (name == 0 && form == 0)
             return !r.bad;
@@ -47,7 +47,7 @@ static bool SkipAttrList(ByteReader& r)
 // Entries larger than this are stepped over value by value.
 constexpr uint32_t MaxValuesSize = 1u << 20;
 
-// Abbrev::values_size of the list of (attribute, form) pairs at the cursor,
+// Abbrev::valuesSize of the list of (attribute, form) pairs at the cursor,
 // walked as the entries' values are.
 static uint32_t ValuesSize(ByteReader list, const UnitShape& shape)
 {
@@ -66,9 +66,9 @@ static uint32_t ValuesSize(ByteReader list, const UnitShape& shape)
 static bool ReadDecl(ByteReader& r, Abbrev& out)
 {
     out.tag = ReadUleb(r);
-    out.has_children = ReadU8(r) != 0;
+    out.hasChildren = ReadU8(r) != 0;
     out.attrs = r.pos;
-    out.values_size = 0;
+    out.valuesSize = 0;
     return !r.bad;
 }
 
@@ -94,7 +94,7 @@ enum class Scan { Found, Absent, Unfinished };
 
 static Scan ScanTable(const Unit& u, uint64_t code, int decls, Abbrev& out)
 {
-    ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
+    ByteReader r = ReaderAt(u.image->abbrev, u.abbrevOffset);
     for (int n = 0; decls < 0 || n < decls; n++) {
         uint64_t c = 0;
         size_t at = 0;
@@ -112,9 +112,9 @@ static bool IndexHolds(const Unit& u)
 {
     const UnitShape& s = Index.shape;
     return Index.section != nullptr && Index.section == u.image->abbrev.data &&
-           Index.size == u.image->abbrev.size && Index.table == u.abbrev_offset &&
-           s.version == u.shape.version && s.addr_size == u.shape.addr_size &&
-           s.offset_size == u.shape.offset_size;
+           Index.size == u.image->abbrev.size && Index.table == u.abbrevOffset &&
+           s.version == u.shape.version && s.addrSize == u.shape.addrSize &&
+           s.offsetSize == u.shape.offsetSize;
 }
 
 void ForgetAbbrevIndex()
@@ -136,7 +136,7 @@ void IndexAbbrevs(const Unit& u)
         Index.slot[i] = IndexSlot{0, 0};
     Index.used = 0;
     Index.others = false;
-    ByteReader r = ReaderAt(u.image->abbrev, u.abbrev_offset);
+    ByteReader r = ReaderAt(u.image->abbrev, u.abbrevOffset);
     uint64_t code = 0;
     size_t at = 0;
     for (bool first = true; NextDecl(r, code, at); first = false) {
@@ -154,7 +154,7 @@ void IndexAbbrevs(const Unit& u)
     }
     Index.section = u.image->abbrev.data;
     Index.size = u.image->abbrev.size;
-    Index.table = u.abbrev_offset;
+    Index.table = u.abbrevOffset;
     Index.shape = u.shape;
 }
 
@@ -178,6 +178,6 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out)
     // The size is reckoned at the first entry of each code.
     if (s.valuesSize == 0)
         s.valuesSize = ValuesSize(r, u.shape) + 1;
-    out.values_size = s.valuesSize - 1;
+    out.valuesSize = s.valuesSize - 1;
     return true;
 }

@@ -6,7 +6,7 @@ void ClearText(BoundedString& b) {
 }
 
 void PutText(BoundedString& b, const char* s, size_t n) {
-    static_assert(sizeof b.text == kAnswerMax + 1);
+    static_assert(sizeof b.text == AnswerMax + 1);
     TextBuilder t{b.text, sizeof b.text, b.len, true, false};
     Put(t, s, s != nullptr ? n : 0);
     b.len = static_cast<uint8_t>(t.len);

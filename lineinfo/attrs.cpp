@@ -13,7 +13,7 @@ bool NextAttrName(AttrCursor& c, uint64_t& name)
         return false;
     name = ReadUleb(c.list);
     c.form = ReadUleb(c.list);
-    c.implicit = c.form == dw::kFormImplicitConst ? ReadSleb(c.list) : 0;
+    c.implicit = c.form == dw::FormImplicitConst ? ReadSleb(c.list) : 0;
     if (c.list.bad)
         c.failed = true;
     return !c.failed && (name != 0 || c.form != 0);

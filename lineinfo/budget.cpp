@@ -1,7 +1,7 @@
 #include "lineinfo/budget.h"
 
-static uint64_t g_limit;
-static uint64_t g_spent;
+static uint64_t Limit;
+static uint64_t Spent;
 static uint64_t Headers;
 
 uint64_t BudgetLimit(const DebugImage& d) {
@@ -9,17 +9,17 @@ uint64_t BudgetLimit(const DebugImage& d) {
 }
 
 void StartBudget(const DebugImage& d) {
-    g_spent = 0;
-    g_limit = BudgetLimit(d);
+    Spent = 0;
+    Limit = BudgetLimit(d);
 }
 
 bool Spend(uint64_t n) {
-    if (g_spent >= g_limit) return false;
-    g_spent += n;
+    if (Spent >= Limit) return false;
+    Spent += n;
     return true;
 }
 
-uint64_t BudgetSpent() { return g_spent; }
+uint64_t BudgetSpent() { return Spent; }
 
 uint64_t HeadersRead()
 {

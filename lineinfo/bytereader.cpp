@@ -63,11 +63,11 @@ const char* StringAt(ByteSpan span, uint64_t offset, size_t& len) {
     return ReadCString(r, len);
 }
 
-uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size) {
-    offset_size = 4;
+uint64_t ReadInitialLength(ByteReader& r, uint8_t& offsetSize) {
+    offsetSize = 4;
     uint64_t len = ReadU32(r);
     if (len == 0xffffffffu) {
-        offset_size = 8;
+        offsetSize = 8;
         len = ReadU64(r);
     } else if (len >= 0xfffffff0u) {
         Fail(r);

@@ -90,10 +90,10 @@ inline void SkipLeb(ByteReader& r) {
     }
 }
 // Section offset of 4 or 8 bytes.
-inline uint64_t ReadOffset(ByteReader& r, unsigned offset_size) { return ReadUN(r, offset_size); }
+inline uint64_t ReadOffset(ByteReader& r, unsigned offsetSize) { return ReadUN(r, offsetSize); }
 // A unit's initial length: 4 bytes, or 0xffffffff and 8 bytes (then
-// offset_size is 8). The reserved values 0xfffffff0 and above set bad.
-uint64_t ReadInitialLength(ByteReader& r, uint8_t& offset_size);
+// offsetSize is 8). The reserved values 0xfffffff0 and above set bad.
+uint64_t ReadInitialLength(ByteReader& r, uint8_t& offsetSize);
 // Zero-ended text at the cursor; returns its start and length and steps over
 // the zero. Sets bad and returns nullptr when no zero byte is found.
 const char* ReadCString(ByteReader& r, size_t& len);

@@ -12,10 +12,10 @@ struct CrcTables {
     bool built;
 };
 
-CrcTables g_crc;
+CrcTables CrcTableState;
 
 const CrcTables& Crc() {
-    CrcTables& t = g_crc;
+    CrcTables& t = CrcTableState;
     if (t.built) return t;
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
@@ -35,7 +35,7 @@ uint32_t Le32(const uint8_t* p) {
 }  // namespace
 
 bool HasLineInfo(const DebugImage& d) {
-    const PackedSpan& packed = d.packed[0];  // .debug_line
+    const PackedSpan& packed = d.packed[0];  // .debugLine
     return (d.line.data != nullptr && d.line.size > 0) || (packed.packing != Packing::None && packed.size > 0);
 }
 

@@ -7,14 +7,14 @@ using namespace dw;
 // Where the value of attribute `name` is kept; nullptr for those not kept.
 static AttrValue* Slot(EntryFacts& e, uint64_t name) {
     switch (name) {
-    case kAtName: return &e.name;
-    case kAtLowPc: return &e.low_pc;
-    case kAtHighPc: return &e.high_pc;
-    case kAtRanges: return &e.ranges;
-    case kAtStmtList: return &e.stmt_list;
-    case kAtDefinitionOf: return &e.declaration;
-    case kAtAbstractOrigin: return &e.origin;
-    case kAtSibling: return &e.sibling;
+    case AtName: return &e.name;
+    case AtLowPc: return &e.lowPc;
+    case AtHighPc: return &e.highPc;
+    case AtRanges: return &e.ranges;
+    case AtStmtList: return &e.stmtList;
+    case AtDefinitionOf: return &e.declaration;
+    case AtAbstractOrigin: return &e.origin;
+    case AtSibling: return &e.sibling;
     default: return nullptr;
     }
 }
@@ -23,10 +23,10 @@ static AttrValue* Slot(EntryFacts& e, uint64_t name) {
 // only where its form is set, and the walk over a unit's entries runs this
 // once per entry.
 static void ClearFacts(EntryFacts& e) {
-    e.name.form = e.low_pc.form = e.high_pc.form = e.ranges.form = 0;
-    e.stmt_list.form = e.declaration.form = e.origin.form = e.sibling.form = 0;
+    e.name.form = e.lowPc.form = e.highPc.form = e.ranges.form = 0;
+    e.stmtList.form = e.declaration.form = e.origin.form = e.sibling.form = 0;
     e.tag = 0;
-    e.has_children = false;
+    e.hasChildren = false;
 }
 
 bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(uint64_t tag)) {
@@ -38,9 +38,9 @@ bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(
     Abbrev a{};
     if (!FindAbbrev(u, code, a)) return false;
     e.tag = a.tag;
-    e.has_children = a.has_children;
-    if (wanted != nullptr && a.values_size != 0 && !wanted(a.tag)) {
-        Skip(data, a.values_size - 1);
+    e.hasChildren = a.hasChildren;
+    if (wanted != nullptr && a.valuesSize != 0 && !wanted(a.tag)) {
+        Skip(data, a.valuesSize - 1);
         return !data.bad;
     }
     AttrCursor c = StartAttrs(u, a, data);
@@ -59,12 +59,12 @@ bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
 bool EntryContains(const Unit& u, const EntryFacts& e, uint64_t target) {
     if (e.ranges.form != 0) return RangesContain(u, e.ranges, target);
     uint64_t low = 0;
-    if (e.low_pc.form == 0 || e.high_pc.form == 0 || !FormAddress(u, e.low_pc, low)) return false;
-    if (IsDiscardedStart(low, u.shape.addr_size)) return false;
+    if (e.lowPc.form == 0 || e.highPc.form == 0 || !FormAddress(u, e.lowPc, low)) return false;
+    if (IsDiscardedStart(low, u.shape.addrSize)) return false;
     uint64_t high = 0;
-    if (IsConstantForm(e.high_pc.form)) {
-        high = low + e.high_pc.u;  // a constant high_pc is the size of the code
-    } else if (!FormAddress(u, e.high_pc, high)) {
+    if (IsConstantForm(e.highPc.form)) {
+        high = low + e.highPc.u;  // a constant highPc is the size of the code
+    } else if (!FormAddress(u, e.highPc, high)) {
         return false;
     }
     return target >= low && target < high;

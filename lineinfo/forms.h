@@ -6,8 +6,8 @@
 // Shape of the unit a value is read in.
 struct UnitShape {
     uint16_t version;
-    uint8_t addr_size;    // 4 or 8
-    uint8_t offset_size;  // 4 (32-bit format) or 8 (64-bit format)
+    uint8_t addrSize;    // 4 or 8
+    uint8_t offsetSize;  // 4 (32-bit format) or 8 (64-bit format)
 };
 
 // One attribute value as stored: `u` holds the constant, address, offset,
@@ -20,10 +20,10 @@ struct AttrValue {
     uint64_t len;
 };
 
-// Reads a value of the given form. implicit_const is the constant stored in
+// Reads a value of the given form. implicitConst is the constant stored in
 // the abbreviation for the implicit-constant form. False for an unknown form
 // or a read past the end: the rest of the unit cannot be decoded.
-bool ReadForm(ByteReader& r, uint64_t form, int64_t implicit_const, const UnitShape& shape,
+bool ReadForm(ByteReader& r, uint64_t form, int64_t implicitConst, const UnitShape& shape,
               AttrValue& out);
 
 // Steps over a value of the given form without decoding it; fails exactly
@@ -37,5 +37,5 @@ bool IsStringForm(uint64_t form);
 bool IsStrxForm(uint64_t form);
 bool IsAddrxForm(uint64_t form);
 bool IsConstantForm(uint64_t form);
-// Unit-relative references (ref1..ref_udata).
+// Unit-relative references (ref1..refUdata).
 bool IsUnitRefForm(uint64_t form);

@@ -29,7 +29,7 @@ bool OldEntry(ByteReader& r, uint64_t index, bool files, Text& name, uint64_t& d
 }
 
 bool OldFile(ByteSpan line, const LineHeader& h, uint64_t index, Text& name, Text& dir,
-             uint64_t& dir_index) {
+             uint64_t& dirIndex) {
     ByteReader r = MakeReader(line.data, static_cast<size_t>(h.program));
     SeekTo(r, h.dirs);
     Text skip{};
@@ -38,29 +38,29 @@ bool OldFile(ByteSpan line, const LineHeader& h, uint64_t index, Text& name, Tex
         skip.s = ReadCString(r, skip.n);
         if (skip.n == 0) break;
     }
-    if (index == 0 || !OldEntry(r, index, true, name, dir_index)) return false;
-    if (dir_index == 0) return true;
+    if (index == 0 || !OldEntry(r, index, true, name, dirIndex)) return false;
+    if (dirIndex == 0) return true;
     ByteReader d = MakeReader(line.data, static_cast<size_t>(h.program));
     SeekTo(d, h.dirs);
-    return OldEntry(d, dir_index, false, dir, unused);
+    return OldEntry(d, dirIndex, false, dir, unused);
 }
 
 // Version 5: entry `index` (0-based) of the list at the reader with the
 // given format; yields its path and directory index.
 bool NewEntry(const Unit& strings, ByteReader& r, const LineHeader& h, uint64_t format,
-              uint8_t format_count, uint64_t index, Text& path, uint64_t& dir) {
+              uint8_t formatCount, uint64_t index, Text& path, uint64_t& dir) {
     for (uint64_t i = 0; !r.bad; ++i) {
         size_t start = r.pos;
         bool wanted = i == index;
         ByteReader f = MakeReader(r.data, r.size);
         SeekTo(f, format);
-        for (unsigned k = 0; k < format_count; ++k) {
+        for (unsigned k = 0; k < formatCount; ++k) {
             uint64_t type = ReadUleb(f);
             uint64_t form = ReadUleb(f);
             AttrValue v{};
             if (f.bad || !ReadForm(r, form, 0, h.shape, v)) return false;
-            if (wanted && type == kLnctPath) path.s = FormText(strings, v, path.n);
-            if (wanted && type == kLnctDirectoryIndex) dir = v.u;
+            if (wanted && type == LnctPath) path.s = FormText(strings, v, path.n);
+            if (wanted && type == LnctDirectoryIndex) dir = v.u;
         }
         if (wanted) return !r.bad && path.s != nullptr;
         // Entries that take no bytes are all alike: go straight to the wanted one.
@@ -70,18 +70,18 @@ bool NewEntry(const Unit& strings, ByteReader& r, const LineHeader& h, uint64_t 
 }
 
 bool NewFile(const Unit& strings, const LineHeader& h, uint64_t index, Text& name, Text& dir,
-             uint64_t& dir_index) {
+             uint64_t& dirIndex) {
     ByteSpan line = strings.image->line;
-    if (index >= h.file_count || h.end > line.size) return false;
+    if (index >= h.fileCount || h.end > line.size) return false;
     ByteReader r = MakeReader(line.data, static_cast<size_t>(h.end));
     SeekTo(r, h.files);
-    if (!NewEntry(strings, r, h, h.file_format, h.file_format_count, index, name, dir_index))
+    if (!NewEntry(strings, r, h, h.fileFormat, h.fileFormatCount, index, name, dirIndex))
         return false;
-    if (dir_index == 0 || dir_index >= h.dir_count) return true;  // name alone
+    if (dirIndex == 0 || dirIndex >= h.dirCount) return true;  // name alone
     ByteReader d = MakeReader(line.data, static_cast<size_t>(h.end));
     SeekTo(d, h.dirs);
     uint64_t unused = 0;
-    return NewEntry(strings, d, h, h.dir_format, h.dir_format_count, dir_index, dir, unused);
+    return NewEntry(strings, d, h, h.dirFormat, h.dirFormatCount, dirIndex, dir, unused);
 }
 
 bool IsAbsolute(const Text& t) {
@@ -104,12 +104,12 @@ bool IsAbsolute(const Text& t) {
 // "build", file "solver/main.cpp") both give "solver/main.cpp".
 bool FileName(const Unit& strings, const LineHeader& h, uint64_t index, BoundedString& out) {
     Text name{nullptr, 0}, dir{nullptr, 0};
-    uint64_t dir_index = 0;
+    uint64_t dirIndex = 0;
     ClearText(out);
-    bool ok = h.shape.version >= 5 ? NewFile(strings, h, index, name, dir, dir_index)
-                                   : OldFile(strings.image->line, h, index, name, dir, dir_index);
+    bool ok = h.shape.version >= 5 ? NewFile(strings, h, index, name, dir, dirIndex)
+                                   : OldFile(strings.image->line, h, index, name, dir, dirIndex);
     if (!ok || name.s == nullptr) return false;
-    bool join = dir_index != 0 && !IsAbsolute(name) && dir.s != nullptr && dir.n > 0 &&
+    bool join = dirIndex != 0 && !IsAbsolute(name) && dir.s != nullptr && dir.n > 0 &&
                 !(dir.n == 1 && dir.s[0] == '.');
     if (join) {
         PutText(out, dir.s, dir.n);

@@ -3,23 +3,23 @@
 
 #include "lineinfo/units.h"
 
-// Header of one line program in .debug_line; positions are section offsets.
+// Header of one line program in .debugLine; positions are section offsets.
 struct LineHeader {
     UnitShape shape;  // version, address size (8 unless the header says), offset size
     uint64_t end;     // one past the unit
     uint64_t program;  // first opcode
-    uint8_t min_inst_length;
-    uint8_t max_ops;
-    int8_t line_base;
-    uint8_t line_range;
-    uint8_t opcode_base;
-    uint64_t opcode_lengths;  // standard_opcode_lengths array
-    // Before version 5: the include_directories and file_names lists.
+    uint8_t minInstLength;
+    uint8_t maxOps;
+    int8_t lineBase;
+    uint8_t lineRange;
+    uint8_t opcodeBase;
+    uint64_t opcodeLengths;  // standardOpcodeLengths array
+    // Before version 5: the includeDirectories and fileNames lists.
     // Version 5: the entry lists; each preceded in the header by its format.
     uint64_t dirs, files;
-    uint64_t dir_format, file_format;
-    uint8_t dir_format_count, file_format_count;
-    uint64_t dir_count, file_count;
+    uint64_t dirFormat, fileFormat;
+    uint8_t dirFormatCount, fileFormatCount;
+    uint64_t dirCount, fileCount;
 };
 
 // Reads the line program header at offset. next receives the offset of the

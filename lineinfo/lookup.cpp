@@ -54,18 +54,18 @@ static UnitAnswer LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer
         EntryFacts e{};
         bool known = ReadUnitHeader(d, pos, u, next) && ReadUnitBases(u);
         ByteReader r = MakeReader(d.info.data, static_cast<size_t>(u.end));
-        SeekTo(r, u.first_entry);
+        SeekTo(r, u.firstEntry);
         known = known && ReadEntry(u, r, e);
         if (known && EntryContains(u, e, target)) {
             FindRoutine(u, target, out.routine);
-            if (e.stmt_list.form != 0 && LineFrom(u, e.stmt_list.u, target, out)) return UnitAnswer::Found;
+            if (e.stmtList.form != 0 && LineFrom(u, e.stmtList.u, target, out)) return UnitAnswer::Found;
             return UnitAnswer::Unknown;
         }
         // Type units hold no code; a unit entry with a line program but no
         // ranges, or one that cannot be read, might cover target.
-        bool types = u.unit_type == dw::kUtType || u.unit_type == dw::kUtSplitType;
-        bool has_code = e.ranges.form != 0 || (e.low_pc.form != 0 && e.high_pc.form != 0);
-        if ((!known && !types) || (known && !has_code && e.stmt_list.form != 0)) answer = UnitAnswer::Unknown;
+        bool types = u.unitType == dw::UtType || u.unitType == dw::UtSplitType;
+        bool has_code = e.ranges.form != 0 || (e.lowPc.form != 0 && e.highPc.form != 0);
+        if ((!known && !types) || (known && !has_code && e.stmtList.form != 0)) answer = UnitAnswer::Unknown;
         if (next <= pos) return UnitAnswer::Unknown;
         pos = next;
     }

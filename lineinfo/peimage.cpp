@@ -3,16 +3,16 @@
 
 namespace {
 
-constexpr uint16_t kMagicPe32Plus = 0x20b;
-constexpr size_t kSectionEntry = 40;
-constexpr size_t kSymbolEntry = 18;
+constexpr uint16_t MagicPe32Plus = 0x20b;
+constexpr size_t SectionEntry = 40;
+constexpr size_t SymbolEntry = 18;
 
 struct CoffHeader {
     uint16_t sections;
-    uint32_t symbols_at;
+    uint32_t symbolsAt;
     uint32_t symbols;
-    uint16_t optional_size;
-    uint64_t optional_at;
+    uint16_t optionalSize;
+    uint64_t optionalAt;
 };
 
 // Decimal offset after the '/' of a long section name.
@@ -34,8 +34,8 @@ const char* SectionName(ByteSpan file, const CoffHeader& c, const uint8_t* raw, 
     while (n < 8 && s[n] != 0) ++n;
     uint64_t offset = 0;
     if (!LongNameOffset(s, n, offset)) return s;
-    uint64_t table = uint64_t{c.symbols_at} + uint64_t{c.symbols} * kSymbolEntry;
-    if (c.symbols_at == 0 || table > file.size) return nullptr;
+    uint64_t table = uint64_t{c.symbolsAt} + uint64_t{c.symbols} * SymbolEntry;
+    if (c.symbolsAt == 0 || table > file.size) return nullptr;
     return StringAt(ByteSpan{file.data + table, file.size - static_cast<size_t>(table)}, offset, n);
 }
 
@@ -51,14 +51,14 @@ bool Compressed(const char* name, size_t n) {
 // A compressed section's virtual size is its size once decoded, so it is
 // given whole, padding and all.
 ByteSpan SectionBytes(ByteSpan file, ByteReader& r, bool whole) {
-    uint32_t virtual_size = ReadU32(r);
+    uint32_t virtualSize = ReadU32(r);
     Skip(r, 4);  // virtual address
-    uint32_t raw_size = ReadU32(r);
-    uint32_t raw_at = ReadU32(r);
+    uint32_t rawSize = ReadU32(r);
+    uint32_t rawAt = ReadU32(r);
     Skip(r, 16);
-    uint64_t len = !whole && virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
-    if (r.bad || raw_at > file.size || len > file.size - raw_at) return ByteSpan{nullptr, 0};
-    return ByteSpan{file.data + raw_at, static_cast<size_t>(len)};
+    uint64_t len = !whole && virtualSize != 0 && virtualSize < rawSize ? virtualSize : rawSize;
+    if (r.bad || rawAt > file.size || len > file.size - rawAt) return ByteSpan{nullptr, 0};
+    return ByteSpan{file.data + rawAt, static_cast<size_t>(len)};
 }
 
 bool ReadCoff(ByteSpan file, CoffHeader& c) {
@@ -69,11 +69,11 @@ bool ReadCoff(ByteSpan file, CoffHeader& c) {
     Skip(r, 2);                                    // machine
     c.sections = ReadU16(r);
     Skip(r, 4);
-    c.symbols_at = ReadU32(r);
+    c.symbolsAt = ReadU32(r);
     c.symbols = ReadU32(r);
-    c.optional_size = ReadU16(r);
+    c.optionalSize = ReadU16(r);
     Skip(r, 2);
-    c.optional_at = r.pos;
+    c.optionalAt = r.pos;
     return !r.bad;
 }
 
@@ -85,15 +85,15 @@ bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
     if (data == nullptr || size < 0x40 || data[0] != 'M' || data[1] != 'Z') return false;
     CoffHeader c{};
     if (!ReadCoff(file, c)) return false;
-    ByteReader opt = ReaderAt(file, c.optional_at);
-    if (c.optional_size < 32 || ReadU16(opt) != kMagicPe32Plus) return false;
+    ByteReader opt = ReaderAt(file, c.optionalAt);
+    if (c.optionalSize < 32 || ReadU16(opt) != MagicPe32Plus) return false;
     Skip(opt, 22);
     out.anchor = ReadU64(opt);
     if (opt.bad) return false;
-    uint64_t table = c.optional_at + c.optional_size;
+    uint64_t table = c.optionalAt + c.optionalSize;
     for (uint64_t i = 0; i < c.sections; ++i) {
-        ByteReader r = ReaderAt(file, table + i * kSectionEntry);
-        if (Left(r) < kSectionEntry) return false;
+        ByteReader r = ReaderAt(file, table + i * SectionEntry);
+        if (Left(r) < SectionEntry) return false;
         const uint8_t* raw = r.data + r.pos;
         Skip(r, 8);
         size_t n = 0;
@@ -103,6 +103,6 @@ bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
         if (name != nullptr)
             PlaceSection(out, name, n, bytes, compressed ? SectionForm::Padded : SectionForm::Plain);
     }
-    out.build_id = ByteSpan{nullptr, 0};  // images of this kind carry no GNU build ID
+    out.buildId = ByteSpan{nullptr, 0};  // images of this kind carry no GNU build ID
     return true;
 }

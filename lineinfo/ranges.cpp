@@ -5,7 +5,7 @@
 using namespace dw;
 
 static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target) {
-    if (IsDiscardedStart(start, u.shape.addr_size)) return false;
+    if (IsDiscardedStart(start, u.shape.addrSize)) return false;
     return target >= start && target < end;
 }
 
@@ -16,9 +16,9 @@ static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target
 // real one).
 static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
     ByteReader r = ReaderAt(u.image->ranges, offset);
-    uint8_t as = u.shape.addr_size;
+    uint8_t as = u.shape.addrSize;
     uint64_t ones = as >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * as)) - 1;
-    uint64_t base = u.base_address;
+    uint64_t base = u.baseAddress;
     bool baseOk = true;
     while (!AtEnd(r)) {
         uint64_t begin = ReadUN(r, as);
@@ -37,45 +37,45 @@ static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
 }
 
 static bool IndexedAddress(const Unit& u, uint64_t index, uint64_t& out) {
-    AttrValue v{kFormAddrx, index, nullptr, 0};
+    AttrValue v{FormAddrx, index, nullptr, 0};
     return FormAddress(u, v, out);
 }
 
-// One .debug_rnglists entry after its kind byte; sets `hit` when it contains
+// One .debugRnglists entry after its kind byte; sets `hit` when it contains
 // target. False on an unknown kind or bad data.
 static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& base,
-                         bool& base_ok, uint64_t target, bool& hit) {
-    uint8_t as = u.shape.addr_size;
+                         bool& baseOk, uint64_t target, bool& hit) {
+    uint8_t as = u.shape.addrSize;
     uint64_t a = 0, b = 0;
     switch (kind) {
-    case kRleBaseAddressx:
-        base_ok = IndexedAddress(u, ReadUleb(r), base) && !IsDiscardedStart(base, as);
+    case RleBaseAddressx:
+        baseOk = IndexedAddress(u, ReadUleb(r), base) && !IsDiscardedStart(base, as);
         return !r.bad;
-    case kRleBaseAddress:
+    case RleBaseAddress:
         base = ReadUN(r, as);
-        base_ok = !IsDiscardedStart(base, as);
+        baseOk = !IsDiscardedStart(base, as);
         return !r.bad;
-    case kRleStartxEndx: {
+    case RleStartxEndx: {
         uint64_t i = ReadUleb(r), j = ReadUleb(r);
         hit = IndexedAddress(u, i, a) && IndexedAddress(u, j, b) && InRange(u, a, b, target);
         return !r.bad;
     }
-    case kRleStartxLength: {
+    case RleStartxLength: {
         uint64_t i = ReadUleb(r), len = ReadUleb(r);
         hit = IndexedAddress(u, i, a) && InRange(u, a, a + len, target);
         return !r.bad;
     }
-    case kRleOffsetPair:
+    case RleOffsetPair:
         a = ReadUleb(r);
         b = ReadUleb(r);
-        hit = base_ok && InRange(u, base + a, base + b, target);
+        hit = baseOk && InRange(u, base + a, base + b, target);
         return !r.bad;
-    case kRleStartEnd:
+    case RleStartEnd:
         a = ReadUN(r, as);
         b = ReadUN(r, as);
         hit = InRange(u, a, b, target);
         return !r.bad;
-    case kRleStartLength:
+    case RleStartLength:
         a = ReadUN(r, as);
         b = ReadUleb(r);
         hit = InRange(u, a, a + b, target);
@@ -87,14 +87,14 @@ static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& b
 
 static bool RnglistsContain(const Unit& u, uint64_t offset, uint64_t target) {
     ByteReader r = ReaderAt(u.image->rnglists, offset);
-    uint64_t base = u.base_address;
-    bool base_ok = true;  // a unit base of 0 is a real base for offset pairs
+    uint64_t base = u.baseAddress;
+    bool baseOk = true;  // a unit base of 0 is a real base for offset pairs
     while (!AtEnd(r)) {
         size_t start = r.pos;
         uint8_t kind = ReadU8(r);
-        if (kind == kRleEnd) return false;
+        if (kind == RleEnd) return false;
         bool hit = false;
-        if (!RnglistEntry(u, r, kind, base, base_ok, target, hit)) return false;
+        if (!RnglistEntry(u, r, kind, base, baseOk, target, hit)) return false;
         if (hit) return true;
         if (!Spend(r.pos - start)) return false;
     }
@@ -105,13 +105,13 @@ bool RangesContain(const Unit& u, const AttrValue& list, uint64_t target) {
     if (!Spend(0)) return false;
     if (u.shape.version < 5) return OldRangesContain(u, list.u, target);
     uint64_t offset = list.u;
-    if (list.form == kFormRnglistx) {
+    if (list.form == FormRnglistx) {
         // The index selects an offset, relative to the base, from the table
-        // that starts at the unit's rnglists_base.
-        ByteReader t = ReaderAt(u.image->rnglists, u.rnglists_base);
-        if (list.u > t.size / u.shape.offset_size) return false;
-        Skip(t, list.u * u.shape.offset_size);
-        offset = u.rnglists_base + ReadOffset(t, u.shape.offset_size);
+        // that starts at the unit's rnglistsBase.
+        ByteReader t = ReaderAt(u.image->rnglists, u.rnglistsBase);
+        if (list.u > t.size / u.shape.offsetSize) return false;
+        Skip(t, list.u * u.shape.offsetSize);
+        offset = u.rnglistsBase + ReadOffset(t, u.shape.offsetSize);
         if (t.bad) return false;
     }
     return RnglistsContain(u, offset, target);

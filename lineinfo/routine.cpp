@@ -10,9 +10,9 @@ static void PutName(BoundedString& out, const char* s, size_t n) {
     PutText(out, s, cut);
 }
 
-// Reads the entry at a .debug_info offset, switching to the unit holding it.
+// Reads the entry at a .debugInfo offset, switching to the unit holding it.
 static bool EntryAt(Unit& u, uint64_t offset, EntryFacts& e) {
-    if (offset < u.first_entry || offset >= u.end) {
+    if (offset < u.firstEntry || offset >= u.end) {
         if (!UnitContaining(*u.image, offset, u) || !ReadUnitBases(u)) return false;
     }
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
@@ -45,8 +45,8 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
 static bool Wanted(uint64_t tag)
 {
     using namespace dw;
-    return tag == kTagSubprogram || tag == kTagStructure || tag == kTagClass || tag == kTagUnion ||
-           tag == kTagEnumeration;
+    return tag == TagSubprogram || tag == TagStructure || tag == TagClass || tag == TagUnion ||
+           tag == TagEnumeration;
 }
 
 // Whether the entry's children can be passed over: those of a type hold no
@@ -57,9 +57,9 @@ static bool Wanted(uint64_t tag)
 static bool NoCodeBelow(uint64_t tag, bool inRoutine)
 {
     using namespace dw;
-    if (tag == kTagEnumeration)
+    if (tag == TagEnumeration)
         return true;
-    return !inRoutine && (tag == kTagStructure || tag == kTagClass || tag == kTagUnion);
+    return !inRoutine && (tag == TagStructure || tag == TagClass || tag == TagUnion);
 }
 
 // Steps over the entry's children when it names its next sibling further
@@ -67,7 +67,7 @@ static bool NoCodeBelow(uint64_t tag, bool inRoutine)
 static bool SkipChildren(const Unit& u, const EntryFacts& e, ByteReader& r)
 {
     uint64_t next = 0;
-    if (!e.has_children || e.sibling.form == 0 || !FormReference(u, e.sibling, next) || next <= r.pos ||
+    if (!e.hasChildren || e.sibling.form == 0 || !FormReference(u, e.sibling, next) || next <= r.pos ||
         next >= u.end)
         return false;
     SeekTo(r, next);
@@ -80,7 +80,7 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
 {
     IndexAbbrevs(u);
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
-    SeekTo(r, u.first_entry);
+    SeekTo(r, u.firstEntry);
     EntryFacts e{};
     // Entries come parent first, so the first subprogram covering target is
     // the outermost one; inlined copies have their own tag and are passed by.
@@ -100,12 +100,12 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
                 routineDepth = NoRoutine;
             continue;
         }
-        bool isRoutine = e.tag == dw::kTagSubprogram;
+        bool isRoutine = e.tag == dw::TagSubprogram;
         if (isRoutine && EntryContains(u, e, target)) {
             EntryName(u, e, out);
             return true;
         }
-        if (!e.has_children || (NoCodeBelow(e.tag, routineDepth != NoRoutine) && SkipChildren(u, e, r)))
+        if (!e.hasChildren || (NoCodeBelow(e.tag, routineDepth != NoRoutine) && SkipChildren(u, e, r)))
             continue;
         if (isRoutine && routineDepth == NoRoutine)
             routineDepth = depth;

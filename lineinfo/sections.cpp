@@ -10,28 +10,28 @@ static bool NameIs(const char* name, size_t n, const char* want) {
 }
 
 // Every span of DebugImage, in one list for the layout routines.
-static ByteSpan DebugImage::* const kSpans[] = {
-    &DebugImage::line,  &DebugImage::line_str, &DebugImage::info,     &DebugImage::abbrev,
-    &DebugImage::str,   &DebugImage::str_offsets, &DebugImage::addr,  &DebugImage::rnglists,
-    &DebugImage::ranges, &DebugImage::debuglink, &DebugImage::build_id,
+static ByteSpan DebugImage::* const Spans[] = {
+    &DebugImage::line,  &DebugImage::lineStr, &DebugImage::info,     &DebugImage::abbrev,
+    &DebugImage::str,   &DebugImage::strOffsets, &DebugImage::addr,  &DebugImage::rnglists,
+    &DebugImage::ranges, &DebugImage::debuglink, &DebugImage::buildId,
 };
-static_assert(sizeof kSpans / sizeof kSpans[0] == kImageSpans);
-static_assert(sizeof(DebugImage) == kImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
+static_assert(sizeof Spans / sizeof Spans[0] == ImageSpans);
+static_assert(sizeof(DebugImage) == ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
               "a span of DebugImage is missing from kSpans");
 
 ByteSpan& SpanAt(DebugImage& d, int i)
 {
-    return d.*kSpans[i];
+    return d.*Spans[i];
 }
 
-// The sections the reader uses, by name, in the order of kSpans. The build
+// The sections the reader uses, by name, in the order of Spans. The build
 // ID's slot holds the whole note until ElfDebugImage reads it.
 static const char* const SectionNames[] = {
     ".debug_line", ".debug_line_str", ".debug_info",   ".debug_abbrev",   ".debug_str",         ".debug_str_offsets",
     ".debug_addr", ".debug_rnglists", ".debug_ranges", ".gnu_debuglink", ".note.gnu.build-id",
 };
-static_assert(sizeof SectionNames / sizeof SectionNames[0] == kImageSpans);
-static_assert(PackableSpans <= kImageSpans);
+static_assert(sizeof SectionNames / sizeof SectionNames[0] == ImageSpans);
+static_assert(PackableSpans <= ImageSpans);
 
 constexpr uint32_t ElfCompressZlib = 1, ElfCompressZstd = 2;
 
@@ -77,24 +77,24 @@ void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, Sect
         n--;
     }
     int slot = 0;
-    while (slot < kImageSpans && !NameIs(name, n, SectionNames[slot]))
+    while (slot < ImageSpans && !NameIs(name, n, SectionNames[slot]))
         slot++;
-    if (slot == kImageSpans)
+    if (slot == ImageSpans)
         return;
     bool packed = gnu || form == SectionForm::ElfCompressed;
     if (slot >= PackableSpans) {
         if (!packed)
-            d.*kSpans[slot] = data;
+            d.*Spans[slot] = data;
         return;
     }
-    d.*kSpans[slot] = packed ? ByteSpan{nullptr, 0} : data;
+    d.*Spans[slot] = packed ? ByteSpan{nullptr, 0} : data;
     d.packed[slot] = packed ? Unwrapped(data, gnu, form == SectionForm::Padded) : PackedSpan{};
 }
 
 ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file) {
     ImageLayout l{};
-    for (int i = 0; i < kImageSpans; ++i) {
-        const ByteSpan& s = d.*kSpans[i];
+    for (int i = 0; i < ImageSpans; ++i) {
+        const ByteSpan& s = d.*Spans[i];
         if (s.data == nullptr || s.size == 0) continue;
         l.offset[i] = static_cast<uint64_t>(s.data - file);
         l.size[i] = s.size;
@@ -111,8 +111,8 @@ ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file) {
 
 DebugImage ImageAt(const ImageLayout& l, const uint8_t* file) {
     DebugImage d{};
-    for (int i = 0; i < kImageSpans; ++i)
-        if (l.size[i] != 0) d.*kSpans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
+    for (int i = 0; i < ImageSpans; ++i)
+        if (l.size[i] != 0) d.*Spans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
     for (int i = 0; i < PackableSpans; ++i) {
         const PackedPlace& p = l.packed[i];
         if (p.packing == Packing::None) continue;

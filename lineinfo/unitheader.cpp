@@ -7,18 +7,18 @@ using namespace dw;
 static bool ReadVersionFields(ByteReader& h, Unit& u) {
     u.shape.version = ReadU16(h);
     if (u.shape.version < 2 || u.shape.version > 5) return false;
-    u.unit_type = kUtCompile;
+    u.unitType = UtCompile;
     if (u.shape.version == 5) {
-        u.unit_type = ReadU8(h);
-        u.shape.addr_size = ReadU8(h);
-        u.abbrev_offset = ReadOffset(h, u.shape.offset_size);
-        if (u.unit_type == kUtSkeleton || u.unit_type == kUtSplitCompile) Skip(h, 8);
-        if (u.unit_type != kUtCompile && u.unit_type != kUtPartial) return false;
+        u.unitType = ReadU8(h);
+        u.shape.addrSize = ReadU8(h);
+        u.abbrevOffset = ReadOffset(h, u.shape.offsetSize);
+        if (u.unitType == UtSkeleton || u.unitType == UtSplitCompile) Skip(h, 8);
+        if (u.unitType != UtCompile && u.unitType != UtPartial) return false;
     } else {
-        u.abbrev_offset = ReadOffset(h, u.shape.offset_size);
-        u.shape.addr_size = ReadU8(h);
+        u.abbrevOffset = ReadOffset(h, u.shape.offsetSize);
+        u.shape.addrSize = ReadU8(h);
     }
-    return !h.bad && (u.shape.addr_size == 4 || u.shape.addr_size == 8);
+    return !h.bad && (u.shape.addrSize == 4 || u.shape.addrSize == 8);
 }
 
 bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next) {
@@ -28,17 +28,17 @@ bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& nex
     u.offset = offset;
     next = d.info.size;
     ByteReader r = ReaderAt(d.info, offset);
-    uint64_t len = ReadInitialLength(r, u.shape.offset_size);
+    uint64_t len = ReadInitialLength(r, u.shape.offsetSize);
     // The smallest header is a version, an abbreviation offset and an
     // address size. A unit with no room for it is no unit, and neither is
     // what follows it (a run of zeros, say): the walk ends there.
-    if (r.bad || len > Left(r) || len < 3u + u.shape.offset_size) return false;
+    if (r.bad || len > Left(r) || len < 3u + u.shape.offsetSize) return false;
     size_t start = r.pos;
     ByteReader h = ReadChild(r, len);
     u.end = start + len;
     next = u.end;
     if (!ReadVersionFields(h, u)) return false;
-    u.first_entry = start + h.pos;
+    u.firstEntry = start + h.pos;
     return true;
 }
 
@@ -48,7 +48,7 @@ bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u) {
         uint64_t next = 0;
         bool ok = ReadUnitHeader(d, pos, u, next);
         if (next <= pos) return false;
-        if (offset >= pos && offset < next) return ok && offset >= u.first_entry;
+        if (offset >= pos && offset < next) return ok && offset >= u.firstEntry;
         pos = next;
     }
     return false;
@@ -56,24 +56,24 @@ bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u) {
 
 bool ReadUnitBases(Unit& u) {
     ByteReader data = MakeReader(u.image->info);
-    SeekTo(data, u.first_entry);
+    SeekTo(data, u.firstEntry);
     uint64_t code = ReadUleb(data);
     Abbrev a{};
     if (data.bad || !FindAbbrev(u, code, a)) return false;
-    if (a.tag != kTagCompileUnit && a.tag != kTagPartialUnit) return false;
+    if (a.tag != TagCompileUnit && a.tag != TagPartialUnit) return false;
     AttrCursor c = StartAttrs(u, a, data);
     uint64_t name = 0;
     AttrValue v{};
     AttrValue low{};
     while (NextAttrName(c, name) && ReadAttrValue(c, v)) {
-        if (name == kAtStrOffsetsBase) u.str_offsets_base = v.u;
-        if (name == kAtAddrBase) u.addr_base = v.u;
-        if (name == kAtRnglistsBase) u.rnglists_base = v.u;
-        if (name == kAtLowPc) low = v;
+        if (name == AtStrOffsetsBase) u.strOffsetsBase = v.u;
+        if (name == AtAddrBase) u.addrBase = v.u;
+        if (name == AtRnglistsBase) u.rnglistsBase = v.u;
+        if (name == AtLowPc) low = v;
     }
     if (c.failed) return false;
-    // The low_pc may be an index into the address table whose base is given
+    // The lowPc may be an index into the address table whose base is given
     // later in the entry, so it is resolved after the whole entry is read.
-    if (low.form != 0 && !FormAddress(u, low, u.base_address)) u.base_address = 0;
+    if (low.form != 0 && !FormAddress(u, low, u.baseAddress)) u.baseAddress = 0;
     return true;
 }

@@ -16,15 +16,15 @@ static bool TableEntry(ByteSpan table, uint64_t base, uint64_t index, unsigned w
 const char* FormText(const Unit& u, const AttrValue& v, size_t& len) {
     len = 0;
     const DebugImage& d = *u.image;
-    if (v.form == kFormString) {
+    if (v.form == FormString) {
         len = v.len;
         return reinterpret_cast<const char*>(v.bytes);
     }
-    if (v.form == kFormStrp) return StringAt(d.str, v.u, len);
-    if (v.form == kFormLineStrp) return StringAt(d.line_str, v.u, len);
+    if (v.form == FormStrp) return StringAt(d.str, v.u, len);
+    if (v.form == FormLineStrp) return StringAt(d.lineStr, v.u, len);
     if (IsStrxForm(v.form)) {
         uint64_t off = 0;
-        if (!TableEntry(d.str_offsets, u.str_offsets_base, v.u, u.shape.offset_size, off))
+        if (!TableEntry(d.strOffsets, u.strOffsetsBase, v.u, u.shape.offsetSize, off))
             return nullptr;
         return StringAt(d.str, off, len);
     }
@@ -32,12 +32,12 @@ const char* FormText(const Unit& u, const AttrValue& v, size_t& len) {
 }
 
 bool FormAddress(const Unit& u, const AttrValue& v, uint64_t& addr) {
-    if (v.form == kFormAddr) {
+    if (v.form == FormAddr) {
         addr = v.u;
         return true;
     }
     if (IsAddrxForm(v.form))
-        return TableEntry(u.image->addr, u.addr_base, v.u, u.shape.addr_size, addr);
+        return TableEntry(u.image->addr, u.addrBase, v.u, u.shape.addrSize, addr);
     return false;
 }
 
@@ -46,14 +46,14 @@ bool FormReference(const Unit& u, const AttrValue& v, uint64_t& offset) {
         offset = u.offset + v.u;
         return offset >= u.offset && offset < u.end;
     }
-    if (v.form == kFormRefAddr) {
+    if (v.form == FormRefAddr) {
         offset = v.u;
         return offset < u.image->info.size;
     }
     return false;
 }
 
-bool IsDiscardedStart(uint64_t start, uint8_t addr_size) {
-    uint64_t ones = addr_size >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * addr_size)) - 1;
+bool IsDiscardedStart(uint64_t start, uint8_t addrSize) {
+    uint64_t ones = addrSize >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * addrSize)) - 1;
     return start == 0 || start == ones || start == ones - 1;
 }

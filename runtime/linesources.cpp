@@ -75,7 +75,7 @@ static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
     if (!DebugLinkTarget(exe, link, linklen, crc))
         linklen = 0;
     DebugPlaces places;
-    DebugFilePlaces(self, dirlen, exe.build_id, link, linklen, LineInfoTestSeams.debugRoot, places);
+    DebugFilePlaces(self, dirlen, exe.buildId, link, linklen, LineInfoTestSeams.debugRoot, places);
     for (int i = 0; i < places.count; i++) {
         const DebugPlace& p = places.place[i];
         if (!do_mapfile(p.path, DebugFile))

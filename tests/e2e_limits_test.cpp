@@ -69,7 +69,7 @@ struct DeniedCase {
     const char* output;  // "tovrax.out" afterwards; null: absent
 };
 
-const DeniedCase kDenied[] = {
+const DeniedCase Denied[] = {
     {"input without read permission", "reset", [](const Limits& t) { chmod(t.In().c_str(), 0); }, nullptr},
     {"output without write permission", "rewrite",
      [](const Limits& t) {
@@ -85,7 +85,7 @@ TEST_F(Limits, AccessDeniedByPermissionsIs5)
 {
     RunOptions o;
     o.childSetup = DropRoot;
-    for (const DeniedCase& c : kDenied) {
+    for (const DeniedCase& c : Denied) {
         SCOPED_TRACE(c.name);
         chmod(dir.path.c_str(), 0755);
         fs::remove(Out());

@@ -37,7 +37,7 @@ struct SolveCase {
     std::string output;
 };
 
-const SolveCase kSolved[] = {
+const SolveCase Solved[] = {
     {"empty file", "", "0"},
     {"ordinary", "1 2 3 4", "2"},
     {"negated inputs", "-1 -2 -3 -4", "2"},
@@ -57,7 +57,7 @@ const SolveCase kSolved[] = {
 
 TEST_F(Run, SolvesAndWritesOneDigit)
 {
-    for (const SolveCase& c : kSolved) {
+    for (const SolveCase& c : Solved) {
         WriteFile(In(), c.input);
         std::filesystem::remove(Out());
         RunResult r = Start();
@@ -96,7 +96,7 @@ struct FailCase {
     const char* check;  // the check that fails
 };
 
-const FailCase kFailed[] = {
+const FailCase Failed[] = {
     {"bad fourth token", "1 2 3 4x", "read D"},
     {"word first", "abc 1 2 3", "read A"},
     {"byte-order mark", "\xEF\xBB\xBF" "1 2 3 4", "read A"},
@@ -108,7 +108,7 @@ const FailCase kFailed[] = {
 
 TEST_F(Run, BadTokenLeavesAnEmptyOutput)
 {
-    for (const FailCase& c : kFailed) {
+    for (const FailCase& c : Failed) {
         SCOPED_TRACE(c.name);
         WriteFile(In(), c.input);
         WriteFile(Out(), "old");
@@ -186,7 +186,7 @@ struct Copy : Run {
     {
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     }
-    // The program with its .debug_line replaced by what `edit` makes of it.
+    // The program with its .debugLine replaced by what `edit` makes of it.
     void EditedLineTable(void (*edit)(std::string& section))
     {
         std::string section = dir.File("line");
@@ -398,7 +398,7 @@ struct PackCase {
 
 // Each placement with each kind of compression, zstd's apart: it reads
 // through the zstd decoder.
-const PackCase kZlibPacked[] = {
+const PackCase ZlibPacked[] = {
     {"the program's own, objcopy's default", "", Holder::Program},
     {"the program's own, zlib", "=zlib", Holder::Program},
     {"the program's own, zlib-gnu", "=zlib-gnu", Holder::Program},
@@ -407,7 +407,7 @@ const PackCase kZlibPacked[] = {
     {"by debug link, zlib", "=zlib", Holder::DebugLink},
     {"by debug link, zlib-gnu", "=zlib-gnu", Holder::DebugLink},
 };
-const PackCase kZstdPacked[] = {
+const PackCase ZstdPacked[] = {
     {"the program's own, zstd", "=zstd", Holder::Program},
     {"by build ID, zstd", "=zstd", Holder::BuildId},
     {"by debug link, zstd", "=zstd", Holder::DebugLink},
@@ -482,7 +482,7 @@ struct Packed : Copy {
 TEST_F(Packed, ZlibCompressedSectionsGiveThePlainReport)
 {
     int index = 0;
-    for (const PackCase& c : kZlibPacked) {
+    for (const PackCase& c : ZlibPacked) {
         // mingw's objcopy compresses a program's own sections one way alone.
         if (!ProgramIsWindows() || (c.holder == Holder::Program && c.option[0] == 0))
             ExpectPlainReport(c, index);
@@ -495,7 +495,7 @@ TEST_F(Packed, ZstdCompressedSectionsGiveThePlainReport)
     if (ProgramIsWindows())
         GTEST_SKIP() << "mingw's objcopy compresses with zlib alone";
     int index = 0;
-    for (const PackCase& c : kZstdPacked)
+    for (const PackCase& c : ZstdPacked)
         ExpectPlainReport(c, index++);
 }
 
@@ -559,7 +559,7 @@ void EachGnuSize(std::string& f, uint64_t (*change)(uint64_t))
     }
 }
 
-const PackDamage kPackDamage[] = {
+const PackDamage PackDamageCases[] = {
     {"size one more: the stream ends early", "=zlib",
      [](std::string& f) {
          ElfSection s = Compressed(f, ".debug_info");
@@ -588,7 +588,7 @@ const PackDamage kPackDamage[] = {
 
 TEST_F(Copy, DamagedCompressedSectionsGivePlainLines)
 {
-    for (const PackDamage& c : kPackDamage) {
+    for (const PackDamage& c : PackDamageCases) {
         SCOPED_TRACE(c.name);
         if (ProgramIsWindows() && std::string(c.option) != "=zlib-gnu")
             continue;

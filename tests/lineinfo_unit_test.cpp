@@ -62,7 +62,7 @@ void StartLineInfo(const char* lineInfoFile)
     LineInfoTestSeams.file = lineInfoFile;
 }
 
-const std::string kProgram = TOVRAX_DEFAULT_PROGRAM;
+const std::string ProgramFile = TOVRAX_DEFAULT_PROGRAM;
 
 TEST(GetLineInfo, SourceThatCannotBeOpenedGivesPlainLinesForGood)
 {
@@ -86,13 +86,13 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
 {
     TempDir dir;
     std::string stripped = dir.File("stripped");
-    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + ShellQuote(kProgram) + " " + ShellQuote(stripped)).c_str()), 0);
+    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + ShellQuote(ProgramFile) + " " + ShellQuote(stripped)).c_str()), 0);
     RunResult r = RunInChild([&] {
         StartLineInfo(stripped.c_str());
         BoundedString routine, source;
         int32_t line;
         bool first = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
-        LineInfoTestSeams.file = kProgram.c_str();
+        LineInfoTestSeams.file = ProgramFile.c_str();
         bool second = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
         _exit(first || second ? 1 : 0);
     });
@@ -104,7 +104,7 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
 TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 {
     RunResult r = RunInChild([] {
-        StartLineInfo(kProgram.c_str());
+        StartLineInfo(ProgramFile.c_str());
         LineInfoTestSeams.probe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
         ForgedStack s;
         HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
@@ -117,7 +117,7 @@ TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 TEST(GetLineInfo, ErrorInsideALookupDuringTheWalkEndsTheWalk)
 {
     RunResult r = RunInChild([] {
-        StartLineInfo(kProgram.c_str());
+        StartLineInfo(ProgramFile.c_str());
         LineInfoTestSeams.probe = [](void* address) {
             if (reinterpret_cast<uintptr_t>(address) == 0xF1)
                 HandleErrorAddrFrame(7, address, nullptr);
@@ -154,7 +154,7 @@ struct SplitCopy {
     std::string program = dir.File("tovrax"), debug = dir.File("tovrax.debug");
     SplitCopy()
     {
-        std::string split = std::filesystem::path(kProgram).parent_path().string() + "/split/";
+        std::string split = std::filesystem::path(ProgramFile).parent_path().string() + "/split/";
         std::filesystem::copy_file(split + "tovrax", program);
         std::filesystem::copy_file(split + "tovrax.debug", debug);
     }
@@ -190,7 +190,7 @@ TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
 {
     TempDir dir;
     std::string packed = dir.File("tovrax");
-    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + kProgram + " " + packed;
+    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + ProgramFile + " " + packed;
     ASSERT_EQ(std::system(pack.c_str()), 0);
     uint64_t start = 0, size = 0;
     MainProgram(start, size);
@@ -262,7 +262,7 @@ TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
     RunResult r = RunInChild([&] {
         StartLineInfo(program.c_str());
         BoundedString first = BackTraceStrFunc(reinterpret_cast<void*>(start + 1));
-        std::filesystem::copy_file(kProgram, program);
+        std::filesystem::copy_file(ProgramFile, program);
         if (Str(first) != Plain(start + 1) || !Named(start + 1))
             _exit(1);
         if (Str(BackTraceStrFunc(reinterpret_cast<void*>(start + 2))) != Plain(start + 2))
@@ -280,7 +280,7 @@ TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
 // ---- Where a stripped program's debug file is found ----
 
 // The places looked at, in order of the search.
-enum Place { BuildIdLocal, BuildIdSystem, Beside, DotDebug, SystemDirectory, kPlaces };
+enum Place { BuildIdLocal, BuildIdSystem, Beside, DotDebug, SystemDirectory, PlaceCount };
 // What lies at a place: nothing, the debug file, one whose build ID (and
 // with it the checksum) differs, or a file of the same size that is no
 // image at all (its size is no proof of its content: it is not checksummed).
@@ -288,7 +288,7 @@ enum Holds { None, Good, OtherId, NotImage };
 
 struct SearchCase {
     const char* name;
-    Holds at[kPlaces];
+    Holds at[PlaceCount];
     bool named;
     uint32_t checksums;  // link checksums computed
 };
@@ -312,21 +312,21 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     std::string good = ReadFile(split.debug);
     DebugImage image{};
     ASSERT_TRUE(ElfDebugImage(reinterpret_cast<const uint8_t*>(good.data()), good.size(), image));
-    ASSERT_GE(image.build_id.size, 2u) << "the program has no build ID";
-    std::string id = HexOf(image.build_id);
+    ASSERT_GE(image.buildId.size, 2u) << "the program has no build ID";
+    std::string id = HexOf(image.buildId);
     std::string other = good;
-    other[static_cast<size_t>(image.build_id.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
+    other[static_cast<size_t>(image.buildId.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
     std::string junk = good;
     junk[0] = 0;
     TempDir t;
     std::string bin = t.path + "/bin/", root = t.path + "/root";
     std::string name = id.substr(0, 2) + "/" + id.substr(2) + ".debug";
-    std::string places[kPlaces] = {
+    std::string places[PlaceCount] = {
         t.path + "/lib/debug/.build-id/" + name, root + "/usr/lib/debug/.build-id/" + name,
         bin + "tovrax.debug", bin + ".debug/tovrax.debug", root + "/usr/lib/debug" + bin + "tovrax.debug"};
     std::filesystem::create_directories(bin);
     std::filesystem::copy_file(split.program, bin + "tovrax");
-    for (int p = 0; p < kPlaces; p++) {
+    for (int p = 0; p < PlaceCount; p++) {
         if (c.at[p] == None)
             continue;
         std::filesystem::create_directories(std::filesystem::path(places[p]).parent_path());
@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
 void MainProgram(uint64_t& start, uint64_t& size)
 {
     start = size = 0;
-    for (const Symbol& s : ReadSymbols(ProgramTool("nm"), kProgram))
+    for (const Symbol& s : ReadSymbols(ProgramTool("nm"), ProgramFile))
         if (s.name == "_ZN7program4mainEv") {
             start = s.address;
             size = s.size;
@@ -378,15 +378,15 @@ TEST(GetLineInfo, AgreesWithAddr2LineOverTheMainProgram)
 {
     uint64_t start = 0, size = 0;
     MainProgram(start, size);
-    ASSERT_NE(size, 0u) << "main program not found in " << kProgram;
+    ASSERT_NE(size, 0u) << "main program not found in " << ProgramFile;
     std::vector<uint64_t> returns, before;
     for (uint64_t a = start + 1; a <= start + size; a++) {
         returns.push_back(a);
         before.push_back(a - 1);
     }
-    std::vector<OracleAnswer> expected = AskAddr2line(ProgramTool("addr2line"), kProgram, before);
+    std::vector<OracleAnswer> expected = AskAddr2line(ProgramTool("addr2line"), ProgramFile, before);
     ASSERT_EQ(expected.size(), returns.size());
-    LineInfoTestSeams.file = kProgram.c_str();
+    LineInfoTestSeams.file = ProgramFile.c_str();
     int compared = 0;
     for (size_t i = 0; i < returns.size(); i++) {
         BoundedString routine, source;

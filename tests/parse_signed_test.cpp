@@ -14,7 +14,7 @@ struct ParseCase {
     int64_t value;  // when ok
 };
 
-const ParseCase kCases[] = {
+const ParseCase CaseTable[] = {
     {"0", true, 0},
     {"7", true, 7},
     {"+7", true, 7},
@@ -70,7 +70,7 @@ const ParseCase kCases[] = {
 
 TEST(ParseSigned, TokenTable)
 {
-    for (const ParseCase& c : kCases) {
+    for (const ParseCase& c : CaseTable) {
         int position = -1;
         int64_t value = ParseSigned(Bounded(c.token), position);
         if (c.ok) {

@@ -19,19 +19,19 @@ struct FailCase {
     std::vector<int64_t> before;  // values of the reads before the failing one
 };
 
-const std::string kPad(250, ' ');
+const std::string Pad(250, ' ');
 
-const FailCase kCases[] = {
+const FailCase CaseTable[] = {
     {"first refill fails", "1 2 3 4", 256, 0, {}},
-    {"second buffer, among separators", "11 22" + kPad + " 33 44", 256, 1, {11, 22}},
-    {"second buffer, inside a token", "11 " + kPad + "12345 6", 256, 1, {11}},
+    {"second buffer, among separators", "11 22" + Pad + " 33 44", 256, 1, {11, 22}},
+    {"second buffer, inside a token", "11 " + Pad + "12345 6", 256, 1, {11}},
     {"fifth one-byte refill", "1 2 3 4", 1, 4, {1, 2}},
     {"third short refill", "7 8 9 10", 3, 2, {7, 8, 9}},
 };
 
 TEST(ReadFailure, LaterRefillFails)
 {
-    for (const FailCase& c : kCases) {
+    for (const FailCase& c : CaseTable) {
         SCOPED_TRACE(c.name);
         InOutRes = 0;
         MemSource src{c.input, 0, c.piece, 0};

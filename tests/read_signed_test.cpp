@@ -37,7 +37,7 @@ ReadOutcome ReadValues(const std::string& input, size_t piece, int count)
     return r;
 }
 
-const size_t kPieces[] = {1, 2, 3, 7, 100, 255, 256};
+const size_t Pieces[] = {1, 2, 3, 7, 100, 255, 256};
 
 struct ReadCase {
     const char* name;
@@ -75,7 +75,7 @@ std::vector<ReadCase> Cases()
 TEST(ReadSigned, CasesAcrossRefillPieces)
 {
     for (const ReadCase& c : Cases()) {
-        for (size_t piece : kPieces) {
+        for (size_t piece : Pieces) {
             ReadOutcome r = ReadValues(c.input, piece, 4);
             EXPECT_EQ(r.values, c.values) << c.name << ", piece " << piece;
             EXPECT_EQ(r.code, c.code) << c.name << ", piece " << piece;
@@ -105,7 +105,7 @@ TEST(ReadSigned, CtrlZInEveryPosition)
     for (size_t at = 0; at <= text.size(); at++) {
         std::string input = text.substr(0, at) + "\x1A" + text.substr(at);
         ReadOutcome expected = ReadValues(text.substr(0, at), 256, 4);
-        for (size_t piece : kPieces) {
+        for (size_t piece : Pieces) {
             ReadOutcome r = ReadValues(input, piece, 4);
             EXPECT_EQ(r.values, expected.values) << "at " << at << ", piece " << piece;
             EXPECT_EQ(r.code, expected.code) << "at " << at;
@@ -117,7 +117,7 @@ TEST(ReadSigned, CtrlZInEveryPosition)
 // The byte that ends the fourth token is looked at but left in place.
 TEST(ReadSigned, StopsAtTheByteAfterTheFourthToken)
 {
-    for (size_t piece : kPieces) {
+    for (size_t piece : Pieces) {
         ReadOutcome r = ReadValues("1 2 3 4\n5 6", piece, 4);
         EXPECT_EQ(r.consumed, 7u) << "piece " << piece;
     }

@@ -64,8 +64,8 @@ bool Probe(const DebugImage& d, const uint8_t* data, size_t size)
             return false;
     }
     // A build ID lies within the image.
-    uintptr_t id = reinterpret_cast<uintptr_t>(d.build_id.data), from = reinterpret_cast<uintptr_t>(data);
-    if (d.build_id.size != 0 && (id < from || id - from > size || d.build_id.size > size - (id - from)))
+    uintptr_t id = reinterpret_cast<uintptr_t>(d.buildId.data), from = reinterpret_cast<uintptr_t>(data);
+    if (d.buildId.size != 0 && (id < from || id - from > size || d.buildId.size > size - (id - from)))
         return false;
     return true;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kFixtures = LINEINFO_FIXTURE_DIR;
+const std::string FixtureDir = LINEINFO_FIXTURE_DIR;
 
 bool Inside(ByteSpan s, const std::vector<uint8_t>& file, size_t size) {
     if (s.size == 0) return true;
@@ -17,14 +17,14 @@ bool Inside(ByteSpan s, const std::vector<uint8_t>& file, size_t size) {
 }
 
 bool AllInside(const DebugImage& d, const std::vector<uint8_t>& file, size_t size) {
-    for (ByteSpan s : {d.line, d.line_str, d.info, d.abbrev, d.str, d.str_offsets, d.addr,
+    for (ByteSpan s : {d.line, d.lineStr, d.info, d.abbrev, d.str, d.strOffsets, d.addr,
                        d.rnglists, d.ranges, d.debuglink})
         if (!Inside(s, file, size)) return false;
     return true;
 }
 
 TEST(Elf, FindsSectionsAndEntry) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     ASSERT_GT(f.size(), 64u);
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
@@ -34,12 +34,12 @@ TEST(Elf, FindsSectionsAndEntry) {
     EXPECT_TRUE(HasLineInfo(d));
     EXPECT_GT(d.info.size, 0u);
     EXPECT_GT(d.abbrev.size, 0u);
-    EXPECT_GT(d.line_str.size, 0u);
+    EXPECT_GT(d.lineStr.size, 0u);
     EXPECT_EQ(d.debuglink.size, 0u);
 }
 
 TEST(Elf, RejectsOtherFiles) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     DebugImage d{};
     EXPECT_FALSE(ElfDebugImage(nullptr, 0, d));
     for (size_t n = 0; n < 64; ++n) EXPECT_FALSE(ElfDebugImage(f.data(), n, d)) << n;
@@ -56,7 +56,7 @@ TEST(Elf, RejectsOtherFiles) {
 
 // Any cut of the file either fails or gives sections inside what is left.
 TEST(Elf, TruncatedFilesStayInBounds) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     for (size_t n = 0; n <= f.size(); n += 97) {
         DebugImage d{};
         if (ElfDebugImage(f.data(), n, d)) {
@@ -87,7 +87,7 @@ void DamageHeaders(const std::vector<uint8_t>& f, size_t from, size_t to, bool p
 }
 
 TEST(Elf, DamagedHeadersStayInBounds) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     ASSERT_GT(f.size(), 4096u);
     uint64_t shoff = 0;
     std::memcpy(&shoff, f.data() + 40, 8);
@@ -110,7 +110,7 @@ bool UnpackInto(DebugImage& d, std::vector<uint8_t>& memory) {
 
 // The spans a lookup reads, in the order of the compressed records.
 std::vector<ByteSpan> ReadSpans(const DebugImage& d) {
-    return {d.line, d.line_str, d.info, d.abbrev, d.str, d.str_offsets, d.addr, d.rnglists, d.ranges};
+    return {d.line, d.lineStr, d.info, d.abbrev, d.str, d.strOffsets, d.addr, d.rnglists, d.ranges};
 }
 
 // A compressed image gives, once decoded, the plain image's sections and answers.
@@ -144,7 +144,7 @@ std::vector<uint64_t> FunctionAddresses(const std::string& file, const std::stri
 class CompressedElf : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CompressedElf, DecodesToThePlainSections) {
-    const std::string base = kFixtures + "/g++_dwarf5_O0_pie";
+    const std::string base = FixtureDir + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> f = ReadWholeFile(base), g = ReadWholeFile(base + "." + GetParam());
     ASSERT_FALSE(g.empty());
     DebugImage plain{}, packed{};
@@ -157,7 +157,7 @@ TEST_P(CompressedElf, DecodesToThePlainSections) {
 
 INSTANTIATE_TEST_SUITE_P(Packings, CompressedElf, ::testing::Values("zlib", "zlib-gnu", "zstd"), FixtureTestName);
 
-// The zlib fixture's .debug_info with its compression header or stream
+// The zlib fixture's .debugInfo with its compression header or stream
 // changed: each either leaves the section absent or fails to decode, and
 // never decodes to wrong bytes.
 struct Damage {
@@ -175,7 +175,7 @@ uint64_t U64(const std::vector<uint8_t>& f, size_t at) {
     return v;
 }
 
-const Damage kDamage[] = {
+const Damage DamageCases[] = {
     {"size one more: the stream ends early", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) + 1); },
      true, true},
     {"size one less: the stream runs long", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) - 1); },
@@ -189,14 +189,14 @@ const Damage kDamage[] = {
 };
 
 TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong) {
-    const std::string base = kFixtures + "/g++_dwarf5_O0_pie";
+    const std::string base = FixtureDir + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> good = ReadWholeFile(base + ".zlib");
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(good.data(), good.size(), d));
     const PackedSpan info = d.packed[2];
     ASSERT_EQ(info.packing, Packing::Zlib);
     size_t header = static_cast<size_t>(info.stream.data - good.data()) - 24;
-    for (const Damage& c : kDamage) {
+    for (const Damage& c : DamageCases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> f = good;
         c.apply(f, header, info.stream.size);
@@ -221,7 +221,7 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong) {
 
 // A compression header cut short leaves the section absent.
 TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
     size_t header = static_cast<size_t>(d.packed[2].stream.data - f.data()) - 24;
@@ -266,7 +266,7 @@ TEST(Unpack, SizeBoundIsOnTheSectionsTogether) {
 
 // Sections decoded once are put in place again from the same records.
 TEST(Unpack, PlacedAgainWithoutDecoding) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage first{}, again{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), first));
     again = first;
@@ -287,7 +287,7 @@ TEST(Unpack, PlacedAgainWithoutDecoding) {
 
 // Too little memory for the decoded sections: nothing is decoded.
 TEST(Unpack, TooLittleMemoryFails) {
-    std::vector<uint8_t> f = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie.zlib");
+    std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
     size_t size = 0;
@@ -423,7 +423,7 @@ TEST(Pe, DamagedHeadersStayInBounds) {
 
 TEST(Pe, RejectsOtherFiles) {
     DebugImage d{};
-    std::vector<uint8_t> elf = ReadWholeFile(kFixtures + "/g++_dwarf5_O0_pie");
+    std::vector<uint8_t> elf = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     EXPECT_FALSE(PeDebugImage(elf.data(), elf.size(), d));
     const std::string exe = LINEINFO_PE_FIXTURE;
     if (exe.empty()) return;

@@ -6,18 +6,18 @@ using namespace dw;
 
 namespace {
 
-constexpr uint64_t kCodeBase = 0x100000;  // code of the first unit
-constexpr uint64_t kUnitSpan = 0x1000;    // code bytes per unit
-constexpr uint64_t kRoutineSpan = 0x10;   // code bytes per routine
+constexpr uint64_t CodeBase = 0x100000;  // code of the first unit
+constexpr uint64_t UnitSpan = 0x1000;    // code bytes per unit
+constexpr uint64_t RoutineSpan = 0x10;   // code bytes per routine
 
-// One line program with a row every 8 bytes of [kCodeBase, end).
+// One line program with a row every 8 bytes of [CodeBase, end).
 Bytes LineFor(uint64_t end) {
     LineLayout layout;
     layout.dirs = {"build"};
     layout.files = {{"solver/main.cpp", 0}};
     Bytes program;
     std::vector<std::pair<uint64_t, int>> rows;
-    for (uint64_t a = kCodeBase; a < end && rows.size() < 1000; a += (end - kCodeBase) / 1000 + 1)
+    for (uint64_t a = CodeBase; a < end && rows.size() < 1000; a += (end - CodeBase) / 1000 + 1)
         rows.push_back({a, static_cast<int>(rows.size() + 1)});
     Sequence(program, rows, end, 0);
     return LineUnit(layout, program);
@@ -31,32 +31,32 @@ struct Codes {
 Codes Table(Bytes& abbrev, uint64_t first, int decls) {
     for (int i = 0; i < decls - 2; ++i)
         AbbrevDecl(abbrev, first + static_cast<uint64_t>(i), 0x34, false,
-                   {{kAtName, kFormString}, {0x49, kFormRef4}});
+                   {{AtName, FormString}, {0x49, FormRef4}});
     Codes c{first + static_cast<uint64_t>(decls) - 2, first + static_cast<uint64_t>(decls) - 1};
-    AbbrevDecl(abbrev, c.unit, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(abbrev, c.routine, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevDecl(abbrev, c.unit, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(abbrev, c.routine, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(abbrev);
     return c;
 }
 
-// A unit at `low` of `span` code bytes holding routines every kRoutineSpan.
-void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = kUnitSpan) {
+// A unit at `low` of `span` code bytes holding routines every RoutineSpan.
+void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = UnitSpan) {
     size_t u = BeginUnit(info, 5, table);
     info.uleb(c.unit).u32(0).u64(low).u64(span);
-    for (uint64_t a = low; a < low + span; a += kRoutineSpan)
-        info.uleb(c.routine).str("r").u64(a).u32(kRoutineSpan);
+    for (uint64_t a = low; a < low + span; a += RoutineSpan)
+        info.uleb(c.routine).str("r").u64(a).u32(RoutineSpan);
     info.uleb(0);
     EndUnit(info, u);
 }
 
-// The line program over the code [kCodeBase, end) and four return
+// The line program over the code [CodeBase, end) and four return
 // addresses spread over it.
 void CoverCode(CraftedImage& m, uint64_t end) {
     m.line = LineFor(end);
-    uint64_t step = (end - kCodeBase) / 4;
-    for (int i = 0; i < 4; ++i) m.targets.push_back(kCodeBase + step * static_cast<uint64_t>(i) + step / 2 + 1);
+    uint64_t step = (end - CodeBase) / 4;
+    for (int i = 0; i < 4; ++i) m.targets.push_back(CodeBase + step * static_cast<uint64_t>(i) + step / 2 + 1);
 }
 
 }  // namespace
@@ -72,11 +72,11 @@ DebugImage CraftedImage::Image() const {
 
 CraftedImage NormalImage(size_t size) {
     CraftedImage m;
-    uint64_t low = kCodeBase;
+    uint64_t low = CodeBase;
     while (m.DebugSize() < size) {
         uint64_t table = m.abbrev.size();
         Unit(m.info, table, Table(m.abbrev, 1, 3), low);
-        low += kUnitSpan;
+        low += UnitSpan;
     }
     CoverCode(m, low);
     return m;
@@ -86,9 +86,9 @@ CraftedImage OneUnitImage(size_t size) {
     CraftedImage m;
     Codes c = Table(m.abbrev, 1, 3);
     // About 15 bytes of entry per routine, and a line row every 1000th.
-    uint64_t span = (size / 15) * kRoutineSpan;
-    Unit(m.info, 0, c, kCodeBase, span);
-    CoverCode(m, kCodeBase + span);
+    uint64_t span = (size / 15) * RoutineSpan;
+    Unit(m.info, 0, c, CodeBase, span);
+    CoverCode(m, CodeBase + span);
     return m;
 }
 
@@ -99,10 +99,10 @@ CraftedImage SharedTablesImage(size_t size, int tables, int decls) {
         uint64_t at = m.abbrev.size();
         t.push_back({at, Table(m.abbrev, 1024, decls)});
     }
-    uint64_t low = kCodeBase;
+    uint64_t low = CodeBase;
     for (size_t n = 0; m.DebugSize() < size; ++n) {
         Unit(m.info, t[n % t.size()].first, t[n % t.size()].second, low);
-        low += kUnitSpan;
+        low += UnitSpan;
     }
     CoverCode(m, low);
     return m;
@@ -110,21 +110,21 @@ CraftedImage SharedTablesImage(size_t size, int tables, int decls) {
 
 CraftedImage SharedRangesImage(size_t size) {
     CraftedImage m;
-    AbbrevDecl(m.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(m.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
-    AbbrevDecl(m.abbrev, 3, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevDecl(m.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(m.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
+    AbbrevDecl(m.abbrev, 3, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(m.abbrev);
     // Half the data is one list of pairs far from the code, ended by (0, 0).
     while (m.ranges.size() < size / 2) m.ranges.u64(0x10).u64(0x20);
     m.ranges.u64(0).u64(0);
     size_t u = BeginUnit(m.info, 4, 0);
-    m.info.uleb(1).u32(0).u64(kCodeBase).u64(kUnitSpan);
+    m.info.uleb(1).u32(0).u64(CodeBase).u64(UnitSpan);
     while (m.DebugSize() + 64 < size) m.info.uleb(2).str("r").u32(0);
-    m.info.uleb(3).str("found").u64(kCodeBase).u32(kUnitSpan);
+    m.info.uleb(3).str("found").u64(CodeBase).u32(UnitSpan);
     m.info.uleb(0);
     EndUnit(m.info, u);
-    CoverCode(m, kCodeBase + kUnitSpan);
+    CoverCode(m, CodeBase + UnitSpan);
     return m;
 }

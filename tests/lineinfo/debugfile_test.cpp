@@ -127,8 +127,8 @@ TEST(CheckDebugFile, ChecksumsOnlyAnImageWithLineInformation)
     std::vector<uint8_t> otherId = debug;
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(otherId.data(), otherId.size(), d));
-    ASSERT_GE(d.build_id.size, 2u);
-    otherId[static_cast<size_t>(d.build_id.data - otherId.data())] ^= 1;
+    ASSERT_GE(d.buildId.size, 2u);
+    otherId[static_cast<size_t>(d.buildId.data - otherId.data())] ^= 1;
     struct Case {
         const char* name;
         const std::vector<uint8_t>& file;

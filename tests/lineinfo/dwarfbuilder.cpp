@@ -63,11 +63,11 @@ static void LineTables(Bytes& h, const LineLayout& s) {
 Bytes LineUnit(const LineLayout& s, const Bytes& program) {
     Bytes h;
     h.u8(s.min_inst);
-    if (s.version >= 4) h.u8(s.max_ops);
-    h.u8(1).u8(static_cast<uint8_t>(s.line_base)).u8(s.line_range).u8(s.opcode_base);
-    static const uint8_t kLengths[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
-    for (int i = 1; i < s.opcode_base; ++i)
-        h.u8(i <= 12 ? kLengths[i - 1] : s.extra_opcode_lengths.at(static_cast<size_t>(i - 13)));
+    if (s.version >= 4) h.u8(s.maxOps);
+    h.u8(1).u8(static_cast<uint8_t>(s.lineBase)).u8(s.lineRange).u8(s.opcodeBase);
+    static const uint8_t LengthTable[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
+    for (int i = 1; i < s.opcodeBase; ++i)
+        h.u8(i <= 12 ? LengthTable[i - 1] : s.extra_opcode_lengths.at(static_cast<size_t>(i - 13)));
     LineTables(h, s);
     Bytes u;
     u.u32(0).u16(s.version);
@@ -109,13 +109,13 @@ void AbbrevDecl(Bytes& a, uint64_t code, uint64_t tag, bool children,
 }
 void AbbrevEnd(Bytes& a) { a.uleb(0); }
 
-size_t BeginUnit(Bytes& info, uint16_t version, uint64_t abbrev_offset, uint8_t unit_type) {
+size_t BeginUnit(Bytes& info, uint16_t version, uint64_t abbrevOffset, uint8_t unitType) {
     size_t start = info.size();
     info.u32(0).u16(version);
     if (version >= 5)
-        info.u8(unit_type).u8(8).u32(abbrev_offset);
+        info.u8(unitType).u8(8).u32(abbrevOffset);
     else
-        info.u32(abbrev_offset).u8(8);
+        info.u32(abbrevOffset).u8(8);
     return start;
 }
 void EndUnit(Bytes& info, size_t start) {

@@ -26,11 +26,11 @@ struct Bytes {
 struct LineLayout {
     uint16_t version = 5;
     uint8_t min_inst = 1;
-    uint8_t max_ops = 1;
-    int8_t line_base = -5;
-    uint8_t line_range = 14;
-    uint8_t opcode_base = 13;
-    std::vector<uint8_t> extra_opcode_lengths;  // for opcodes 13..opcode_base-1
+    uint8_t maxOps = 1;
+    int8_t lineBase = -5;
+    uint8_t lineRange = 14;
+    uint8_t opcodeBase = 13;
+    std::vector<uint8_t> extra_opcode_lengths;  // for opcodes 13..opcodeBase-1
     std::vector<std::string> dirs;               // version 5: index 0 first
     std::vector<std::pair<std::string, uint64_t>> files;  // name, directory index
     // Version 5: when nonzero, the lists have an empty format and these counts.
@@ -53,5 +53,5 @@ void AbbrevDecl(Bytes& abbrev, uint64_t code, uint64_t tag, bool children,
                 const std::vector<std::pair<uint64_t, uint64_t>>& attrs);
 void AbbrevEnd(Bytes& abbrev);
 // Unit header (32-bit format, 8-byte addresses); EndUnit fills in the length.
-size_t BeginUnit(Bytes& info, uint16_t version, uint64_t abbrev_offset, uint8_t unit_type = 1);
+size_t BeginUnit(Bytes& info, uint16_t version, uint64_t abbrevOffset, uint8_t unitType = 1);
 void EndUnit(Bytes& info, size_t start);

@@ -11,9 +11,9 @@
 namespace {
 
 using Span = ByteSpan DebugImage::*;
-const Span kSections[] = {&DebugImage::line,     &DebugImage::info,        &DebugImage::abbrev,
-                          &DebugImage::str,      &DebugImage::line_str,    &DebugImage::rnglists,
-                          &DebugImage::addr,     &DebugImage::str_offsets, &DebugImage::ranges};
+const Span SectionList[] = {&DebugImage::line,     &DebugImage::info,        &DebugImage::abbrev,
+                          &DebugImage::str,      &DebugImage::lineStr,    &DebugImage::rnglists,
+                          &DebugImage::addr,     &DebugImage::strOffsets, &DebugImage::ranges};
 
 struct Rng {
     uint64_t s;
@@ -45,7 +45,7 @@ void Probe(const Subject& s, Span which, const std::vector<uint8_t>& bytes) {
     DebugImage d = s.image;
     // Copies of the other sections too, so each is its own exact-size buffer.
     std::vector<std::vector<uint8_t>> copies;
-    for (Span k : kSections) {
+    for (Span k : SectionList) {
         const ByteSpan& src = s.image.*k;
         copies.emplace_back(src.data, src.data + src.size);
         d.*k = ByteSpan{copies.back().data(), copies.back().size()};
@@ -69,7 +69,7 @@ int Rounds() {
 void Mutate(const Subject& s, uint64_t seed) {
     Rng rng{seed};
     const int rounds = Rounds();
-    for (Span k : kSections) {
+    for (Span k : SectionList) {
         const ByteSpan& src = s.image.*k;
         if (src.size == 0) continue;
         std::vector<uint8_t> orig(src.data, src.data + src.size);
@@ -83,9 +83,9 @@ void Mutate(const Subject& s, uint64_t seed) {
                 m[at] = static_cast<uint8_t>(m[at] ^ (1u << (rng.Next() % 8)));
             }
             if (round % 3 == 0 && m.size() >= 4) {  // a length-like field
-                static const uint32_t kLengths[] = {0xffffffffu, 0xfffffff0u, 0x7fffffffu, 0, 1};
+                static const uint32_t LengthTable[] = {0xffffffffu, 0xfffffff0u, 0x7fffffffu, 0, 1};
                 size_t at = rng.Next() % (m.size() - 3);
-                uint32_t v = round % 2 ? kLengths[rng.Next() % 5] : static_cast<uint32_t>(rng.Next());
+                uint32_t v = round % 2 ? LengthTable[rng.Next() % 5] : static_cast<uint32_t>(rng.Next());
                 for (int i = 0; i < 4; ++i) m[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
             }
             Probe(s, k, m);

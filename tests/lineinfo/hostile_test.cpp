@@ -30,12 +30,12 @@ class AbbrevCodeTest : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(AbbrevCodeTest, NamesTheRoutine) {
     const CodeCase& c = GetParam();
     Bytes abbrev, info;
-    AbbrevDecl(abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
     for (int i = 0; i < c.before; ++i)
-        AbbrevDecl(abbrev, c.code + 1 + static_cast<uint64_t>(i), 0x34, false, {{kAtName, kFormString}});
-    AbbrevDecl(abbrev, c.code, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+        AbbrevDecl(abbrev, c.code + 1 + static_cast<uint64_t>(i), 0x34, false, {{AtName, FormString}});
+    AbbrevDecl(abbrev, c.code, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(abbrev);
     size_t u = BeginUnit(info, 5, 0);
     info.uleb(1).u32(0).u64(0x1000).u64(0x100);
@@ -73,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, AbbrevCodeTest,
 void TwoCodeImage(uint64_t unit, uint64_t routine, const char* name, std::vector<uint8_t>& image,
                   DebugImage& d) {
     Bytes abbrev, info;
-    for (uint64_t i = 0; i < 20; ++i) AbbrevDecl(abbrev, 100 + i, 0x34, false, {{kAtName, kFormString}});
-    AbbrevDecl(abbrev, unit, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(abbrev, routine, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    for (uint64_t i = 0; i < 20; ++i) AbbrevDecl(abbrev, 100 + i, 0x34, false, {{AtName, FormString}});
+    AbbrevDecl(abbrev, unit, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(abbrev, routine, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(abbrev);
     size_t u = BeginUnit(info, 5, 0);
     info.uleb(unit).u32(0).u64(0x1000).u64(0x100);

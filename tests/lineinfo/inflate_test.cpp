@@ -105,7 +105,7 @@ struct GoodCase {
     std::function<Stream()> make;
 };
 
-const GoodCase kGood[] = {
+const GoodCase GoodCases[] = {
     {"stored, empty",
      [] {
          DeflateWriter w;
@@ -311,7 +311,7 @@ const GoodCase kGood[] = {
 
 TEST(Inflate, StreamsDecodeToTheirBytes)
 {
-    for (const GoodCase& c : kGood) {
+    for (const GoodCase& c : GoodCases) {
         SCOPED_TRACE(c.name);
         Stream s = c.make();
         std::vector<uint8_t> z = ZlibWrap(s.deflate, s.decoded);
@@ -383,7 +383,7 @@ DynamicHeader WithLiteralLengths(const std::vector<uint8_t>& lit)
     return PlainHeader(lit, FlatDistanceLengths());
 }
 
-const BadCase kBad[] = {
+const BadCase Bad[] = {
     {"wrong Adler-32",
      [] {
          auto z = Hello();
@@ -668,7 +668,7 @@ const BadCase kBad[] = {
 
 TEST(Inflate, BadStreamsFailAndStayInTheirBuffer)
 {
-    for (const BadCase& c : kBad) {
+    for (const BadCase& c : Bad) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> z = c.make();
         bool guarded = false;

@@ -16,14 +16,14 @@ namespace {
 
 // Sections of one hand-made image; Image() points a DebugImage at them.
 struct Sections {
-    Bytes line, info, abbrev, str, str_offsets, addr, rnglists, ranges;
+    Bytes line, info, abbrev, str, strOffsets, addr, rnglists, ranges;
     DebugImage Image() const {
         DebugImage d{};
         d.line = line.span();
         d.info = info.span();
         d.abbrev = abbrev.span();
         d.str = str.span();
-        d.str_offsets = str_offsets.span();
+        d.strOffsets = strOffsets.span();
         d.addr = addr.span();
         d.rnglists = rnglists.span();
         d.ranges = ranges.span();
@@ -68,12 +68,12 @@ Sections MainLineTable(uint16_t version) {
     return s;
 }
 
-// A unit with one subprogram "alpha" at [0x1000, 0x1100), high_pc as size.
+// A unit with one subprogram "alpha" at [0x1000, 0x1100), highPc as size.
 void OneFunctionUnit(Sections& s, uint16_t version) {
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(s.abbrev);
     size_t u = BeginUnit(s.info, version, 0);
     s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
@@ -197,8 +197,8 @@ TEST(Reader, LineProgramAloneStillGivesLine) {
 // dropped, and with it the only line program.
 TEST(Reader, ZeroDivisorDropsUnit) {
     void (*const edits[])(LineLayout&) = {
-        [](LineLayout& l) { l.line_range = 0; },
-        [](LineLayout& l) { l.max_ops = 0; },
+        [](LineLayout& l) { l.lineRange = 0; },
+        [](LineLayout& l) { l.maxOps = 0; },
     };
     for (auto edit : edits) {
         Sections s;
@@ -247,7 +247,7 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped) {
 // a time for every line.
 struct WalkCase {
     const char* name;
-    Bytes Sections::*section;    // .debug_info or .debug_line
+    Bytes Sections::*section;    // .debugInfo or .debugLine
     std::vector<uint8_t> before;  // bytes put before the section's one unit
     size_t zerosAfter;
     bool units;  // keep the compile unit (it covers the address 0x1018)
@@ -281,8 +281,8 @@ TEST_P(ShortUnitTest, EndsTheWalk)
     EXPECT_EQ(a.line, c.line);
 }
 
-constexpr size_t kZeroRegion = 1 << 20;
-const std::vector<uint8_t> kZeros(kZeroRegion, 0);
+constexpr size_t ZeroRegion = 1 << 20;
+const std::vector<uint8_t> Zeros(ZeroRegion, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Walks, ShortUnitTest,
@@ -290,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The unit entries are not read past the short unit; the line
         // programs still give the line.
         WalkCase{"info_zero_length_unit_first", &Sections::info, {0, 0, 0, 0}, 0, true, 0x1018, true, "", 11},
-        WalkCase{"info_zero_region_first", &Sections::info, kZeros, 0, true, 0x1018, true, "", 11},
-        WalkCase{"info_zero_region_last", &Sections::info, {}, kZeroRegion, true, 0x3000, true, "", 0},
+        WalkCase{"info_zero_region_first", &Sections::info, Zeros, 0, true, 0x1018, true, "", 11},
+        WalkCase{"info_zero_region_last", &Sections::info, {}, ZeroRegion, true, 0x3000, true, "", 0},
         // Length 2: the version, and no room for the rest.
         WalkCase{"info_unit_of_two_bytes_first", &Sections::info, {2, 0, 0, 0, 5, 0}, 0, true, 0x1018, true,
                  "", 11},
@@ -300,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         WalkCase{"line_program_of_six_bytes_first", &Sections::line, {6, 0, 0, 0, 4, 0, 0, 0, 0, 0}, 0, true,
                  0x1018, false, "", 0},
-        WalkCase{"line_zero_region_last", &Sections::line, {}, kZeroRegion, false, 0x3000, true, "", 0}),
+        WalkCase{"line_zero_region_last", &Sections::line, {}, ZeroRegion, false, 0x3000, true, "", 0}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
 TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths) {
     Sections s;
     Bytes p;
     LineLayout layout = MainFiles(5);
-    layout.opcode_base = 15;
+    layout.opcodeBase = 15;
     layout.extra_opcode_lengths = {2, 0};  // opcode 13: two operands, 14: none
     OpSetAddress(p, 0x1000);
     OpAdvanceLine(p, 9);
@@ -362,21 +362,21 @@ TEST(Reader, DroppedSequenceAtZeroIgnored) {
 // Subprograms at 0 or at a tombstone must not hide the real one.
 TEST(Reader, DiscardedSubprogramsIgnored) {
     Sections s = MainLineTable(5);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtRanges, kFormSecOffset}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormAddr}});
-    AbbrevDecl(s.abbrev, 3, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtRanges, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormAddr}});
+    AbbrevDecl(s.abbrev, 3, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
     AbbrevEnd(s.abbrev);
     // Unit ranges: offset pairs from base 0, one of them at 0 (dropped).
     s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(0);
     size_t unit_list = s.rnglists.size();
-    s.rnglists.u8(kRleOffsetPair).uleb(0).uleb(0x4000);
-    s.rnglists.u8(kRleOffsetPair).uleb(0x1000).uleb(0x1100).u8(kRleEnd);
+    s.rnglists.u8(RleOffsetPair).uleb(0).uleb(0x4000);
+    s.rnglists.u8(RleOffsetPair).uleb(0x1000).uleb(0x1100).u8(RleEnd);
     size_t tomb_list = s.rnglists.size();
-    s.rnglists.u8(kRleStartLength).u64(~uint64_t{0}).uleb(0x8000);
-    s.rnglists.u8(kRleBaseAddress).u64(~uint64_t{0}).u8(kRleOffsetPair).uleb(1).uleb(0x9000);
-    s.rnglists.u8(kRleEnd);
+    s.rnglists.u8(RleStartLength).u64(~uint64_t{0}).uleb(0x8000);
+    s.rnglists.u8(RleBaseAddress).u64(~uint64_t{0}).u8(RleOffsetPair).uleb(1).uleb(0x9000);
+    s.rnglists.u8(RleEnd);
     s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
     size_t u = BeginUnit(s.info, 5, 0);
     s.info.uleb(1).u32(0).u64(0).u32(static_cast<uint32_t>(unit_list));
@@ -395,26 +395,26 @@ TEST(Reader, DiscardedSubprogramsIgnored) {
 // range list kinds that use the address table.
 TEST(Reader, IndexedFormsAndRangeKinds) {
     Sections s = MainLineTable(5);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddrx}, {kAtRanges, kFormRnglistx},
-                {kAtAddrBase, kFormSecOffset}, {kAtStrOffsetsBase, kFormSecOffset},
-                {kAtRnglistsBase, kFormSecOffset}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, true, {{kAtName, kFormStrx1}, {kAtRanges, kFormRnglistx}});
-    AbbrevDecl(s.abbrev, 3, kTagSubprogram, false,
-               {{kAtName, kFormStrx2}, {kAtLowPc, kFormAddrx1}, {kAtHighPc, kFormData2}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddrx}, {AtRanges, FormRnglistx},
+                {AtAddrBase, FormSecOffset}, {AtStrOffsetsBase, FormSecOffset},
+                {AtRnglistsBase, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, true, {{AtName, FormStrx1}, {AtRanges, FormRnglistx}});
+    AbbrevDecl(s.abbrev, 3, TagSubprogram, false,
+               {{AtName, FormStrx2}, {AtLowPc, FormAddrx1}, {AtHighPc, FormData2}});
     AbbrevEnd(s.abbrev);
     s.str.str("unused").str("alpha").str("beta");
-    s.str_offsets.u32(0).u16(5).u16(0).u32(7).u32(13);  // header, then offsets of alpha, beta
+    s.strOffsets.u32(0).u16(5).u16(0).u32(7).u32(13);  // header, then offsets of alpha, beta
     s.addr.u32(0).u16(5).u8(8).u8(0).u64(0x1000).u64(0x1020).u64(0x1080);  // base 8
     // rnglists: header, offset table of 2 entries, then the lists.
     s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(2);
     size_t base = s.rnglists.size();
     s.rnglists.u32(0).u32(0);
     size_t list0 = s.rnglists.size();  // unit: base_addressx 0, offset pair
-    s.rnglists.u8(kRleBaseAddressx).uleb(0).u8(kRleOffsetPair).uleb(0).uleb(0x100).u8(kRleEnd);
+    s.rnglists.u8(RleBaseAddressx).uleb(0).u8(RleOffsetPair).uleb(0).uleb(0x100).u8(RleEnd);
     size_t list1 = s.rnglists.size();  // alpha: startx_length, startx_endx
-    s.rnglists.u8(kRleStartxLength).uleb(0).uleb(0x10);
-    s.rnglists.u8(kRleStartxEndx).uleb(1).uleb(2).u8(kRleEnd);
+    s.rnglists.u8(RleStartxLength).uleb(0).uleb(0x10);
+    s.rnglists.u8(RleStartxEndx).uleb(1).uleb(2).u8(RleEnd);
     s.rnglists.patch32(base, static_cast<uint32_t>(list0 - base));
     s.rnglists.patch32(base + 4, static_cast<uint32_t>(list1 - base));
     s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
@@ -437,16 +437,16 @@ TEST(Reader, IndexedFormsAndRangeKinds) {
 // name is cut before ':'.
 TEST(Reader, NameThroughOriginAndDeclaration) {
     Sections s = MainLineTable(4);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}});
-    AbbrevDecl(s.abbrev, 3, kTagSubprogram, false, {{kAtDefinitionOf, kFormRef4}});
-    AbbrevDecl(s.abbrev, 4, kTagSubprogram, true,
-               {{kAtAbstractOrigin, kFormRef4}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 5, kTagInlined, false,
-               {{kAtAbstractOrigin, kFormRef4}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 6, kTagSubprogram, false,
-               {{kAtName, kFormStrp}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}});
+    AbbrevDecl(s.abbrev, 3, TagSubprogram, false, {{AtDefinitionOf, FormRef4}});
+    AbbrevDecl(s.abbrev, 4, TagSubprogram, true,
+               {{AtAbstractOrigin, FormRef4}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 5, TagInlined, false,
+               {{AtAbstractOrigin, FormRef4}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 6, TagSubprogram, false,
+               {{AtName, FormStrp}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
     AbbrevEnd(s.abbrev);
     s.str.str("op::erator");
     size_t u = BeginUnit(s.info, 4, 0);
@@ -480,19 +480,19 @@ TEST_P(NestedRoutineTest, NamesTheRoutineHoldingTheCode)
     MainRows(program, 0);
     s.line = LineUnit(MainFiles(4), program);
     using Attrs = std::vector<std::pair<uint64_t, uint64_t>>;
-    Attrs code = {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}};
-    Attrs routine = code, type = {{kAtName, kFormString}};
+    Attrs code = {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}};
+    Attrs routine = code, type = {{AtName, FormString}};
     if (siblings) {
-        routine.push_back({kAtSibling, kFormRef4});
-        type.push_back({kAtSibling, kFormRef4});
+        routine.push_back({AtSibling, FormRef4});
+        type.push_back({AtSibling, FormRef4});
     }
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, true, routine);
-    AbbrevDecl(s.abbrev, 3, kTagStructure, true, type);
-    AbbrevDecl(s.abbrev, 4, kTagSubprogram, false, code);
-    AbbrevDecl(s.abbrev, 5, kTagEnumeration, true, type);
-    AbbrevDecl(s.abbrev, 6, 0x28, false, {{kAtName, kFormString}});  // an enumerator
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, true, routine);
+    AbbrevDecl(s.abbrev, 3, TagStructure, true, type);
+    AbbrevDecl(s.abbrev, 4, TagSubprogram, false, code);
+    AbbrevDecl(s.abbrev, 5, TagEnumeration, true, type);
+    AbbrevDecl(s.abbrev, 6, 0x28, false, {{AtName, FormString}});  // an enumerator
     AbbrevEnd(s.abbrev);
     size_t u = BeginUnit(s.info, 4, 0);
     std::vector<size_t> open;  // where each sibling link waits for its target
@@ -542,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(Links, NestedRoutineTest, ::testing::Bool(),
                              return std::string(i.param ? "with_sibling_links" : "without_sibling_links");
                          });
 
-// A reference into another unit (ref_addr) is as wide as an address in
+// A reference into another unit (refAddr) is as wide as an address in
 // version 2 and as wide as a section offset after: a routine names itself
 // through its declaration in the first unit.
 class RefAddrTest : public ::testing::TestWithParam<uint16_t> {};
@@ -554,11 +554,11 @@ TEST_P(RefAddrTest, NamesThroughAnotherUnit)
     Bytes program;
     MainRows(program, 0);
     s.line = LineUnit(MainFiles(version), program);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}});
-    AbbrevDecl(s.abbrev, 3, kTagSubprogram, false,
-               {{kAtDefinitionOf, kFormRefAddr}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}});
+    AbbrevDecl(s.abbrev, 3, TagSubprogram, false,
+               {{AtDefinitionOf, FormRefAddr}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
     AbbrevEnd(s.abbrev);
     size_t first = BeginUnit(s.info, version, 0);
     s.info.uleb(1).u32(0).u64(0x2000).u64(0x100);
@@ -587,9 +587,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, RefAddrTest, ::testing::Values(2, 3, 4),
 // Version 4 range lists: base selection entries and the -2 tombstone.
 TEST(Reader, OldRangeListsWithBaseSelection) {
     Sections s = MainLineTable(4);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtRanges, kFormSecOffset}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtRanges, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
     AbbrevEnd(s.abbrev);
     s.ranges.u64(0x1000).u64(0x1100).u64(0).u64(0);  // unit, relative to base 0
     s.ranges.u64(~uint64_t{0} - 1).u64(~uint64_t{0} - 1);  // dropped
@@ -625,10 +625,10 @@ TEST_P(DroppedBaseTest, EntriesAfterItAreIgnored)
     Bytes program;
     MainRows(program, 0);
     s.line = LineUnit(MainFiles(c.version), program);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8},
-                {kAtAddrBase, kFormSecOffset}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, kFormString}, {kAtRanges, kFormSecOffset}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8},
+                {AtAddrBase, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
     AbbrevEnd(s.abbrev);
     const uint64_t ones = ~uint64_t{0};
     // Taken as a base, address 0 and the tombstone would make the pair after
@@ -639,12 +639,12 @@ TEST_P(DroppedBaseTest, EntriesAfterItAreIgnored)
         s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(0);
         list = s.rnglists.size();
         if (c.base == 2)
-            s.rnglists.u8(kRleBaseAddressx).uleb(0);
+            s.rnglists.u8(RleBaseAddressx).uleb(0);
         else
-            s.rnglists.u8(kRleBaseAddress).u64(c.base == 0 ? 0 : ones);
+            s.rnglists.u8(RleBaseAddress).u64(c.base == 0 ? 0 : ones);
         uint64_t skew = c.base == 1 ? 1 : 0;
-        s.rnglists.u8(kRleOffsetPair).uleb(0x1000 + skew).uleb(0x1040 + skew);
-        s.rnglists.u8(kRleBaseAddress).u64(0x1000).u8(kRleOffsetPair).uleb(0x80).uleb(0x100).u8(kRleEnd);
+        s.rnglists.u8(RleOffsetPair).uleb(0x1000 + skew).uleb(0x1040 + skew);
+        s.rnglists.u8(RleBaseAddress).u64(0x1000).u8(RleOffsetPair).uleb(0x80).uleb(0x100).u8(RleEnd);
         s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
     } else {
         uint64_t base = c.base == 0 ? 0 : ones - 1;
@@ -681,10 +681,10 @@ TEST(Reader, LongNamesCutAt254) {
     layout.dirs[1] = std::string(200, 'd');
     layout.files[1].first = std::string(200, 'f');
     s.line = LineUnit(layout, program);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false,
-               {{kAtName, kFormString}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData4}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(s.abbrev);
     size_t u = BeginUnit(s.info, 5, 0);
     s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
@@ -719,23 +719,23 @@ TEST(Reader, EmptyFileEntriesEndQuickly) {
 // stepped over by their sizes.
 TEST(Reader, AllFormsAreSkipped) {
     Sections s = MainLineTable(5);
-    const uint64_t kAtOther = 0x3b;  // an attribute the reader does not use
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
+    const uint64_t AtOther = 0x3b;  // an attribute the reader does not use
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
     AbbrevEnd(s.abbrev);
     s.abbrev.b.pop_back();  // reopen the table
-    s.abbrev.uleb(2).uleb(kTagSubprogram).u8(0);
-    const uint64_t forms[] = {kFormBlock1, kFormBlock2, kFormBlock4, kFormBlock, kFormExprloc,
-                              kFormData1, kFormData2, kFormData4, kFormData8, kFormData16,
-                              kFormSdata, kFormUdata, kFormFlag, kFormFlagPresent, kFormRef1,
-                              kFormRef2, kFormRef4, kFormRef8, kFormRefUdata, kFormRefAddr,
-                              kFormRefSig8, kFormString, kFormStrp, kFormLineStrp, kFormStrx,
-                              kFormStrx3, kFormAddrx3, kFormAddrx4, kFormLoclistx, kFormSecOffset};
-    for (uint64_t f : forms) s.abbrev.uleb(kAtOther).uleb(f);
-    s.abbrev.uleb(kAtOther).uleb(kFormImplicitConst).sleb(-42);
-    s.abbrev.uleb(kAtOther).uleb(kFormIndirect);
-    s.abbrev.uleb(kAtName).uleb(kFormString).uleb(kAtLowPc).uleb(kFormAddr);
-    s.abbrev.uleb(kAtHighPc).uleb(kFormUdata).uleb(0).uleb(0);
+    s.abbrev.uleb(2).uleb(TagSubprogram).u8(0);
+    const uint64_t forms[] = {FormBlock1, FormBlock2, FormBlock4, FormBlock, FormExprloc,
+                              FormData1, FormData2, FormData4, FormData8, FormData16,
+                              FormSdata, FormUdata, FormFlag, FormFlagPresent, FormRef1,
+                              FormRef2, FormRef4, FormRef8, FormRefUdata, FormRefAddr,
+                              FormRefSig8, FormString, FormStrp, FormLineStrp, FormStrx,
+                              FormStrx3, FormAddrx3, FormAddrx4, FormLoclistx, FormSecOffset};
+    for (uint64_t f : forms) s.abbrev.uleb(AtOther).uleb(f);
+    s.abbrev.uleb(AtOther).uleb(FormImplicitConst).sleb(-42);
+    s.abbrev.uleb(AtOther).uleb(FormIndirect);
+    s.abbrev.uleb(AtName).uleb(FormString).uleb(AtLowPc).uleb(FormAddr);
+    s.abbrev.uleb(AtHighPc).uleb(FormUdata).uleb(0).uleb(0);
     AbbrevEnd(s.abbrev);
     size_t u = BeginUnit(s.info, 5, 0);
     s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
@@ -748,7 +748,7 @@ TEST(Reader, AllFormsAreSkipped) {
     s.info.u8(1).u16(2).u32(3).u64(4).uleb(5).u32(6);   // refs
     s.info.u64(0x1234567890).str("skipped").u32(0).u32(0).uleb(3);
     s.info.u8(1).u16(2).u8(0).u16(3).u32(4).uleb(5).u32(6);  // strx3 .. sec_offset
-    s.info.uleb(kFormData2).u16(0x5555);                 // indirect
+    s.info.uleb(FormData2).u16(0x5555);                 // indirect
     s.info.str("omega").u64(0x1000).uleb(0x100);
     s.info.uleb(0);
     EndUnit(s.info, u);
@@ -758,9 +758,9 @@ TEST(Reader, AllFormsAreSkipped) {
 // An unknown form makes the unit undecodable but does not stop the line.
 TEST(Reader, UnknownFormDropsOnlyTheRoutine) {
     Sections s = MainLineTable(5);
-    AbbrevDecl(s.abbrev, 1, kTagCompileUnit, true,
-               {{kAtStmtList, kFormSecOffset}, {kAtLowPc, kFormAddr}, {kAtHighPc, kFormData8}});
-    AbbrevDecl(s.abbrev, 2, kTagSubprogram, false, {{kAtName, 0x7f}});
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, 0x7f}});
     AbbrevEnd(s.abbrev);
     size_t u = BeginUnit(s.info, 5, 0);
     s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);

@@ -29,7 +29,7 @@ std::string NamedLine(const std::string& hex, const std::string& marker)
     return "  $" + hex + "  main,  line " + std::to_string(MarkedLine("solver/main.cpp", marker)) + " of solver/main.cpp";
 }
 
-const char* const kReadChecks[] = {"read A", "read B", "read C", "read D"};
+const char* const ReadChecks[] = {"read A", "read B", "read C", "read D"};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ void ExpectReport(const RunResult& r, int code, const std::string& marker, Names
         EXPECT_EQ(lines[1], NamedLine(hex, marker));
     } else {
         bool any = false;
-        for (const char* read : kReadChecks)
+        for (const char* read : ReadChecks)
             any = any || lines[1] == NamedLine(hex, read);
         EXPECT_TRUE(any) << lines[1];
     }
