@@ -26,7 +26,8 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 int main(int argc, char** argv)
 {
-    std::printf("  %-28s %10s %10s %12s %12s %7s\n", "bytes", "size", "stream", "ours MB/s", "zlib MB/s", "ratio");
+    std::printf("  %-28s %10s %10s %12s %12s %7s\n", "bytes", "size", "stream", "ours MB/s", "zlib MB/s",
+                "ratio");
     for (int i = 1; i < argc; i++) {
         std::ifstream f(argv[i], std::ios::binary);
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -60,8 +61,8 @@ int main(int argc, char** argv)
         double mb = double(data.size()) * double(rounds) / 1e6;
         std::string name = argv[i];
         name = name.substr(name.rfind('/') + 1);
-        std::printf("  %-28s %10zu %10zu %12.0f %12.0f %6.2fx\n", name.c_str(), data.size(), packed.size(), mb / ours,
-                    mb / theirs, ours / theirs);
+        std::printf("  %-28s %10zu %10zu %12.0f %12.0f %6.2fx\n", name.c_str(), data.size(), packed.size(),
+                    mb / ours, mb / theirs, ours / theirs);
     }
     return 0;
 }

@@ -15,8 +15,10 @@ int main(void)
     fclose(in);
     uint64_t a = (uint64_t)v[0], b = (uint64_t)v[1], c = (uint64_t)v[2], d = (uint64_t)v[3];
     int64_t m[4] = {
-        (int64_t)((b + c - d) * a), (int64_t)((a + d - b) * c),
-        (int64_t)((b + c - a) * d), (int64_t)((a + d - c) * b),
+        (int64_t)((b + c - d) * a),
+        (int64_t)((a + d - b) * c),
+        (int64_t)((b + c - a) * d),
+        (int64_t)((a + d - c) * b),
     };
     int k = 0;
     for (int i = 1; i < 4; i++)

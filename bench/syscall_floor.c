@@ -45,6 +45,5 @@ __attribute__((force_align_arg_pointer, noreturn)) void _start(void)
     sys3(1, out, (long)&digit, 1);
     sys3(3, out, 0, 0);
     sys3(60, 0, 0, 0);
-    for (;;) {
-    }
+    for (;;) {}
 }

@@ -113,8 +113,7 @@ static bool IndexHolds(const Unit& u)
     const UnitShape& s = Index.shape;
     return Index.section != nullptr && Index.section == u.image->abbrev.data &&
            Index.size == u.image->abbrev.size && Index.table == u.abbrevOffset &&
-           s.version == u.shape.version && s.addrSize == u.shape.addrSize &&
-           s.offsetSize == u.shape.offsetSize;
+           s.version == u.shape.version && s.addrSize == u.shape.addrSize && s.offsetSize == u.shape.offsetSize;
 }
 
 void ForgetAbbrevIndex()

@@ -5,7 +5,8 @@
 using namespace dw;
 
 // Where the value of attribute `name` is kept; nullptr for those not kept.
-static AttrValue* Slot(EntryFacts& e, uint64_t name) {
+static AttrValue* Slot(EntryFacts& e, uint64_t name)
+{
     switch (name) {
     case AtName: return &e.name;
     case AtLowPc: return &e.lowPc;
@@ -22,21 +23,26 @@ static AttrValue* Slot(EntryFacts& e, uint64_t name) {
 // Marks every attribute absent. Only the forms are cleared: a value is read
 // only where its form is set, and the walk over a unit's entries runs this
 // once per entry.
-static void ClearFacts(EntryFacts& e) {
+static void ClearFacts(EntryFacts& e)
+{
     e.name.form = e.lowPc.form = e.highPc.form = e.ranges.form = 0;
     e.stmtList.form = e.declaration.form = e.origin.form = e.sibling.form = 0;
     e.tag = 0;
     e.hasChildren = false;
 }
 
-bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(uint64_t tag)) {
+bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(uint64_t tag))
+{
     ClearFacts(e);
     e.offset = data.pos;
     uint64_t code = ReadUleb(data);
-    if (data.bad) return false;
-    if (code == 0) return true;
+    if (data.bad)
+        return false;
+    if (code == 0)
+        return true;
     Abbrev a{};
-    if (!FindAbbrev(u, code, a)) return false;
+    if (!FindAbbrev(u, code, a))
+        return false;
     e.tag = a.tag;
     e.hasChildren = a.hasChildren;
     if (wanted != nullptr && a.valuesSize != 0 && !wanted(a.tag)) {
@@ -47,20 +53,26 @@ bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(
     uint64_t name = 0;
     while (NextAttrName(c, name)) {
         AttrValue* slot = Slot(e, name);
-        if (!(slot != nullptr ? ReadAttrValue(c, *slot) : SkipAttrValue(c))) break;
+        if (!(slot != nullptr ? ReadAttrValue(c, *slot) : SkipAttrValue(c)))
+            break;
     }
     return !c.failed;
 }
 
-bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e) {
+bool ReadEntry(const Unit& u, ByteReader& data, EntryFacts& e)
+{
     return ReadEntryIf(u, data, e, nullptr);
 }
 
-bool EntryContains(const Unit& u, const EntryFacts& e, uint64_t target) {
-    if (e.ranges.form != 0) return RangesContain(u, e.ranges, target);
+bool EntryContains(const Unit& u, const EntryFacts& e, uint64_t target)
+{
+    if (e.ranges.form != 0)
+        return RangesContain(u, e.ranges, target);
     uint64_t low = 0;
-    if (e.lowPc.form == 0 || e.highPc.form == 0 || !FormAddress(u, e.lowPc, low)) return false;
-    if (IsDiscardedStart(low, u.shape.addrSize)) return false;
+    if (e.lowPc.form == 0 || e.highPc.form == 0 || !FormAddress(u, e.lowPc, low))
+        return false;
+    if (IsDiscardedStart(low, u.shape.addrSize))
+        return false;
     uint64_t high = 0;
     if (IsConstantForm(e.highPc.form)) {
         high = low + e.highPc.u;  // a constant highPc is the size of the code

@@ -23,8 +23,7 @@ struct AttrValue {
 // Reads a value of the given form. implicitConst is the constant stored in
 // the abbreviation for the implicit-constant form. False for an unknown form
 // or a read past the end: the rest of the unit cannot be decoded.
-bool ReadForm(ByteReader& r, uint64_t form, int64_t implicitConst, const UnitShape& shape,
-              AttrValue& out);
+bool ReadForm(ByteReader& r, uint64_t form, int64_t implicitConst, const UnitShape& shape, AttrValue& out);
 
 // Steps over a value of the given form without decoding it; fails exactly
 // where ReadForm would.

@@ -35,7 +35,7 @@ inline constexpr int PackableSpans = 9;
 struct DebugImage {
     ByteSpan line, lineStr, info, abbrev, str, strOffsets, addr, rnglists, ranges;
     ByteSpan debuglink;  // contents of .gnuDebuglink, if any
-    ByteSpan buildId;   // the GNU build ID: the descriptor of .note.gnu.build-id
+    ByteSpan buildId;    // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
     PackedSpan packed[PackableSpans];
 };

@@ -5,8 +5,8 @@
 
 // Header of one line program in .debugLine; positions are section offsets.
 struct LineHeader {
-    UnitShape shape;  // version, address size (8 unless the header says), offset size
-    uint64_t end;     // one past the unit
+    UnitShape shape;   // version, address size (8 unless the header says), offset size
+    uint64_t end;      // one past the unit
     uint64_t program;  // first opcode
     uint8_t minInstLength;
     uint8_t maxOps;

@@ -23,9 +23,13 @@ struct RowSearch {
     LineRow row;
 };
 
-void ResetState(LineState& s) { s = LineState{0, 0, 1, 1}; }
+void ResetState(LineState& s)
+{
+    s = LineState{0, 0, 1, 1};
+}
 
-void AdvanceOps(const LineHeader& h, LineState& s, uint64_t ops) {
+void AdvanceOps(const LineHeader& h, LineState& s, uint64_t ops)
+{
     if (h.maxOps == 1) {
         s.address += h.minInstLength * ops;
         return;
@@ -35,8 +39,10 @@ void AdvanceOps(const LineHeader& h, LineState& s, uint64_t ops) {
     s.opIndex = total % h.maxOps;
 }
 
-void EmitRow(const LineHeader& h, const LineState& s, RowSearch& q, bool endSequence) {
-    if (!q.havePrev) q.discarded = IsDiscardedStart(s.address, h.shape.addrSize);
+void EmitRow(const LineHeader& h, const LineState& s, RowSearch& q, bool endSequence)
+{
+    if (!q.havePrev)
+        q.discarded = IsDiscardedStart(s.address, h.shape.addrSize);
     if (q.havePrev && !q.discarded && q.prevAddress <= q.target && q.target < s.address) {
         q.found = true;
         q.row = q.prev;
@@ -46,10 +52,12 @@ void EmitRow(const LineHeader& h, const LineState& s, RowSearch& q, bool endSequ
     q.prev = LineRow{s.file, static_cast<int64_t>(s.line)};
 }
 
-void Extended(ByteReader& r, const LineHeader& h, LineState& s, RowSearch& q) {
+void Extended(ByteReader& r, const LineHeader& h, LineState& s, RowSearch& q)
+{
     uint64_t len = ReadUleb(r);
     ByteReader op = ReadChild(r, len);
-    if (op.bad || len == 0) return;
+    if (op.bad || len == 0)
+        return;
     uint8_t code = ReadU8(op);
     if (code == LneEndSequence) {
         EmitRow(h, s, q, true);
@@ -62,7 +70,8 @@ void Extended(ByteReader& r, const LineHeader& h, LineState& s, RowSearch& q) {
     // codes) do not change the address or line; their bytes are skipped.
 }
 
-void Standard(ByteReader& r, const LineHeader& h, uint8_t op, LineState& s, RowSearch& q) {
+void Standard(ByteReader& r, const LineHeader& h, uint8_t op, LineState& s, RowSearch& q)
+{
     switch (op) {
     case LnsCopy: EmitRow(h, s, q, false); return;
     case LnsAdvancePc: AdvanceOps(h, s, ReadUleb(r)); return;
@@ -73,19 +82,22 @@ void Standard(ByteReader& r, const LineHeader& h, uint8_t op, LineState& s, RowS
         s.address += ReadU16(r);
         s.opIndex = 0;
         return;
-    case LnsNegateStmt: case LnsSetBasicBlock: case LnsSetPrologueEnd:
-    case LnsSetEpilogueBegin:
-        return;
+    case LnsNegateStmt:
+    case LnsSetBasicBlock:
+    case LnsSetPrologueEnd:
+    case LnsSetEpilogueBegin: return;
     default: break;
     }
     // Column, ISA and unknown opcodes: skip the operands the header declares.
     ByteReader lengths = MakeReader(r.data, r.size);
     SeekTo(lengths, h.opcodeLengths + op - 1u);
     uint8_t n = ReadU8(lengths);
-    for (unsigned i = 0; i < n && !r.bad; ++i) ReadUleb(r);
+    for (unsigned i = 0; i < n && !r.bad; ++i)
+        ReadUleb(r);
 }
 
-void Special(const LineHeader& h, uint8_t op, LineState& s, RowSearch& q) {
+void Special(const LineHeader& h, uint8_t op, LineState& s, RowSearch& q)
+{
     unsigned adjusted = op - h.opcodeBase;
     AdvanceOps(h, s, adjusted / h.lineRange);
     s.line += static_cast<uint64_t>(h.lineBase + static_cast<int64_t>(adjusted % h.lineRange));
@@ -94,7 +106,8 @@ void Special(const LineHeader& h, uint8_t op, LineState& s, RowSearch& q) {
 
 }  // namespace
 
-bool FindRow(ByteSpan line, const LineHeader& h, uint64_t target, LineRow& row) {
+bool FindRow(ByteSpan line, const LineHeader& h, uint64_t target, LineRow& row)
+{
     ByteReader r = MakeReader(line.data, h.end <= line.size ? static_cast<size_t>(h.end) : 0);
     SeekTo(r, h.program);
     LineState s{};

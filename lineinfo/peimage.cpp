@@ -16,11 +16,14 @@ struct CoffHeader {
 };
 
 // Decimal offset after the '/' of a long section name.
-bool LongNameOffset(const char* s, size_t n, uint64_t& offset) {
+bool LongNameOffset(const char* s, size_t n, uint64_t& offset)
+{
     offset = 0;
-    if (n < 2 || s[0] != '/') return false;
+    if (n < 2 || s[0] != '/')
+        return false;
     for (size_t i = 1; i < n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
+        if (s[i] < '0' || s[i] > '9')
+            return false;
         offset = offset * 10 + static_cast<uint64_t>(s[i] - '0');
     }
     return true;
@@ -28,45 +31,55 @@ bool LongNameOffset(const char* s, size_t n, uint64_t& offset) {
 
 // Section name: up to 8 bytes inline, or "/NNN" into the string table that
 // follows the symbol table.
-const char* SectionName(ByteSpan file, const CoffHeader& c, const uint8_t* raw, size_t& n) {
+const char* SectionName(ByteSpan file, const CoffHeader& c, const uint8_t* raw, size_t& n)
+{
     const char* s = reinterpret_cast<const char*>(raw);
     n = 0;
-    while (n < 8 && s[n] != 0) ++n;
+    while (n < 8 && s[n] != 0)
+        ++n;
     uint64_t offset = 0;
-    if (!LongNameOffset(s, n, offset)) return s;
+    if (!LongNameOffset(s, n, offset))
+        return s;
     uint64_t table = uint64_t{c.symbolsAt} + uint64_t{c.symbols} * SymbolEntry;
-    if (c.symbolsAt == 0 || table > file.size) return nullptr;
+    if (c.symbolsAt == 0 || table > file.size)
+        return nullptr;
     return StringAt(ByteSpan{file.data + table, file.size - static_cast<size_t>(table)}, offset, n);
 }
 
 // ".zdebug_*": a debug section compressed.
-bool Compressed(const char* name, size_t n) {
+bool Compressed(const char* name, size_t n)
+{
     const char prefix[] = ".zdebug_";
     for (size_t i = 0; i < 8; ++i)
-        if (i >= n || name[i] != prefix[i]) return false;
+        if (i >= n || name[i] != prefix[i])
+            return false;
     return true;
 }
 
 // A section's bytes: as many as its virtual size says, within its raw data.
 // A compressed section's virtual size is its size once decoded, so it is
 // given whole, padding and all.
-ByteSpan SectionBytes(ByteSpan file, ByteReader& r, bool whole) {
+ByteSpan SectionBytes(ByteSpan file, ByteReader& r, bool whole)
+{
     uint32_t virtualSize = ReadU32(r);
     Skip(r, 4);  // virtual address
     uint32_t rawSize = ReadU32(r);
     uint32_t rawAt = ReadU32(r);
     Skip(r, 16);
     uint64_t len = !whole && virtualSize != 0 && virtualSize < rawSize ? virtualSize : rawSize;
-    if (r.bad || rawAt > file.size || len > file.size - rawAt) return ByteSpan{nullptr, 0};
+    if (r.bad || rawAt > file.size || len > file.size - rawAt)
+        return ByteSpan{nullptr, 0};
     return ByteSpan{file.data + rawAt, static_cast<size_t>(len)};
 }
 
-bool ReadCoff(ByteSpan file, CoffHeader& c) {
+bool ReadCoff(ByteSpan file, CoffHeader& c)
+{
     ByteReader r = ReaderAt(file, 0x3c);
     uint32_t pe = ReadU32(r);
     SeekTo(r, pe);
-    if (ReadU32(r) != 0x00004550u) return false;  // "PE\0\0"
-    Skip(r, 2);                                    // machine
+    if (ReadU32(r) != 0x00004550u)
+        return false;  // "PE\0\0"
+    Skip(r, 2);        // machine
     c.sections = ReadU16(r);
     Skip(r, 4);
     c.symbolsAt = ReadU32(r);
@@ -79,21 +92,27 @@ bool ReadCoff(ByteSpan file, CoffHeader& c) {
 
 }  // namespace
 
-bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out) {
+bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out)
+{
     out = DebugImage{};
     ByteSpan file{data, size};
-    if (data == nullptr || size < 0x40 || data[0] != 'M' || data[1] != 'Z') return false;
+    if (data == nullptr || size < 0x40 || data[0] != 'M' || data[1] != 'Z')
+        return false;
     CoffHeader c{};
-    if (!ReadCoff(file, c)) return false;
+    if (!ReadCoff(file, c))
+        return false;
     ByteReader opt = ReaderAt(file, c.optionalAt);
-    if (c.optionalSize < 32 || ReadU16(opt) != MagicPe32Plus) return false;
+    if (c.optionalSize < 32 || ReadU16(opt) != MagicPe32Plus)
+        return false;
     Skip(opt, 22);
     out.anchor = ReadU64(opt);
-    if (opt.bad) return false;
+    if (opt.bad)
+        return false;
     uint64_t table = c.optionalAt + c.optionalSize;
     for (uint64_t i = 0; i < c.sections; ++i) {
         ByteReader r = ReaderAt(file, table + i * SectionEntry);
-        if (Left(r) < SectionEntry) return false;
+        if (Left(r) < SectionEntry)
+            return false;
         const uint8_t* raw = r.data + r.pos;
         Skip(r, 8);
         size_t n = 0;

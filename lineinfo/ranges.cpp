@@ -4,8 +4,10 @@
 
 using namespace dw;
 
-static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target) {
-    if (IsDiscardedStart(start, u.shape.addrSize)) return false;
+static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target)
+{
+    if (IsDiscardedStart(start, u.shape.addrSize))
+        return false;
     return target >= start && target < end;
 }
 
@@ -14,7 +16,8 @@ static bool InRange(const Unit& u, uint64_t start, uint64_t end, uint64_t target
 // A new base at 0 or a tombstone is dropped code: the pairs after it are
 // relative to nothing, until the next base (the unit's own base of 0 is a
 // real one).
-static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
+static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target)
+{
     ByteReader r = ReaderAt(u.image->ranges, offset);
     uint8_t as = u.shape.addrSize;
     uint64_t ones = as >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * as)) - 1;
@@ -23,28 +26,33 @@ static bool OldRangesContain(const Unit& u, uint64_t offset, uint64_t target) {
     while (!AtEnd(r)) {
         uint64_t begin = ReadUN(r, as);
         uint64_t end = ReadUN(r, as);
-        if (r.bad || (begin == 0 && end == 0) || !Spend(2u * as)) return false;
+        if (r.bad || (begin == 0 && end == 0) || !Spend(2u * as))
+            return false;
         if (begin == ones) {
             base = end;
             baseOk = !IsDiscardedStart(base, as);
             continue;
         }
         // A begin of all-ones minus one is the linker's mark for dropped code.
-        if (begin == ones - 1) continue;
-        if (baseOk && InRange(u, base + begin, base + end, target)) return true;
+        if (begin == ones - 1)
+            continue;
+        if (baseOk && InRange(u, base + begin, base + end, target))
+            return true;
     }
     return false;
 }
 
-static bool IndexedAddress(const Unit& u, uint64_t index, uint64_t& out) {
+static bool IndexedAddress(const Unit& u, uint64_t index, uint64_t& out)
+{
     AttrValue v{FormAddrx, index, nullptr, 0};
     return FormAddress(u, v, out);
 }
 
 // One .debugRnglists entry after its kind byte; sets `hit` when it contains
 // target. False on an unknown kind or bad data.
-static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& base,
-                         bool& baseOk, uint64_t target, bool& hit) {
+static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& base, bool& baseOk,
+                         uint64_t target, bool& hit)
+{
     uint8_t as = u.shape.addrSize;
     uint64_t a = 0, b = 0;
     switch (kind) {
@@ -80,39 +88,48 @@ static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& b
         b = ReadUleb(r);
         hit = InRange(u, a, a + b, target);
         return !r.bad;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-static bool RnglistsContain(const Unit& u, uint64_t offset, uint64_t target) {
+static bool RnglistsContain(const Unit& u, uint64_t offset, uint64_t target)
+{
     ByteReader r = ReaderAt(u.image->rnglists, offset);
     uint64_t base = u.baseAddress;
     bool baseOk = true;  // a unit base of 0 is a real base for offset pairs
     while (!AtEnd(r)) {
         size_t start = r.pos;
         uint8_t kind = ReadU8(r);
-        if (kind == RleEnd) return false;
+        if (kind == RleEnd)
+            return false;
         bool hit = false;
-        if (!RnglistEntry(u, r, kind, base, baseOk, target, hit)) return false;
-        if (hit) return true;
-        if (!Spend(r.pos - start)) return false;
+        if (!RnglistEntry(u, r, kind, base, baseOk, target, hit))
+            return false;
+        if (hit)
+            return true;
+        if (!Spend(r.pos - start))
+            return false;
     }
     return false;
 }
 
-bool RangesContain(const Unit& u, const AttrValue& list, uint64_t target) {
-    if (!Spend(0)) return false;
-    if (u.shape.version < 5) return OldRangesContain(u, list.u, target);
+bool RangesContain(const Unit& u, const AttrValue& list, uint64_t target)
+{
+    if (!Spend(0))
+        return false;
+    if (u.shape.version < 5)
+        return OldRangesContain(u, list.u, target);
     uint64_t offset = list.u;
     if (list.form == FormRnglistx) {
         // The index selects an offset, relative to the base, from the table
         // that starts at the unit's rnglistsBase.
         ByteReader t = ReaderAt(u.image->rnglists, u.rnglistsBase);
-        if (list.u > t.size / u.shape.offsetSize) return false;
+        if (list.u > t.size / u.shape.offsetSize)
+            return false;
         Skip(t, list.u * u.shape.offsetSize);
         offset = u.rnglistsBase + ReadOffset(t, u.shape.offsetSize);
-        if (t.bad) return false;
+        if (t.bad)
+            return false;
     }
     return RnglistsContain(u, offset, target);
 }

@@ -3,24 +3,29 @@
 #include "lineinfo/answertext.h"
 #include "lineinfo/dwarfcodes.h"
 
-static void PutName(BoundedString& out, const char* s, size_t n) {
+static void PutName(BoundedString& out, const char* s, size_t n)
+{
     size_t cut = 0;
-    while (cut < n && s[cut] != ':') ++cut;
+    while (cut < n && s[cut] != ':')
+        ++cut;
     ClearText(out);
     PutText(out, s, cut);
 }
 
 // Reads the entry at a .debugInfo offset, switching to the unit holding it.
-static bool EntryAt(Unit& u, uint64_t offset, EntryFacts& e) {
+static bool EntryAt(Unit& u, uint64_t offset, EntryFacts& e)
+{
     if (offset < u.firstEntry || offset >= u.end) {
-        if (!UnitContaining(*u.image, offset, u) || !ReadUnitBases(u)) return false;
+        if (!UnitContaining(*u.image, offset, u) || !ReadUnitBases(u))
+            return false;
     }
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
     SeekTo(r, offset);
     return ReadEntry(u, r, e) && e.tag != 0;
 }
 
-bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
+bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out)
+{
     Unit u = unit;
     EntryFacts e = entry;
     // Declarations point on to each other only a few steps deep (an inlined
@@ -29,13 +34,15 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out) {
         if (e.name.form != 0) {
             size_t n = 0;
             const char* s = FormText(u, e.name, n);
-            if (s == nullptr) return false;
+            if (s == nullptr)
+                return false;
             PutName(out, s, n);
             return true;
         }
         const AttrValue& ref = e.declaration.form != 0 ? e.declaration : e.origin;
         uint64_t offset = 0;
-        if (ref.form == 0 || !FormReference(u, ref, offset) || !EntryAt(u, offset, e)) return false;
+        if (ref.form == 0 || !FormReference(u, ref, offset) || !EntryAt(u, offset, e))
+            return false;
     }
     return false;
 }

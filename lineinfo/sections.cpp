@@ -2,21 +2,24 @@
 
 #include "lineinfo/bytereader.h"
 
-static bool NameIs(const char* name, size_t n, const char* want) {
+static bool NameIs(const char* name, size_t n, const char* want)
+{
     size_t i = 0;
     for (; i < n && want[i] != 0; ++i)
-        if (name[i] != want[i]) return false;
+        if (name[i] != want[i])
+            return false;
     return i == n && want[i] == 0;
 }
 
 // Every span of DebugImage, in one list for the layout routines.
-static ByteSpan DebugImage::* const Spans[] = {
-    &DebugImage::line,  &DebugImage::lineStr, &DebugImage::info,     &DebugImage::abbrev,
-    &DebugImage::str,   &DebugImage::strOffsets, &DebugImage::addr,  &DebugImage::rnglists,
-    &DebugImage::ranges, &DebugImage::debuglink, &DebugImage::buildId,
+static ByteSpan DebugImage::*const Spans[] = {
+    &DebugImage::line,   &DebugImage::lineStr,    &DebugImage::info,    &DebugImage::abbrev,
+    &DebugImage::str,    &DebugImage::strOffsets, &DebugImage::addr,    &DebugImage::rnglists,
+    &DebugImage::ranges, &DebugImage::debuglink,  &DebugImage::buildId,
 };
 static_assert(sizeof Spans / sizeof Spans[0] == ImageSpans);
-static_assert(sizeof(DebugImage) == ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
+static_assert(sizeof(DebugImage) ==
+                  ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
               "a span of DebugImage is missing from kSpans");
 
 ByteSpan& SpanAt(DebugImage& d, int i)
@@ -27,8 +30,9 @@ ByteSpan& SpanAt(DebugImage& d, int i)
 // The sections the reader uses, by name, in the order of Spans. The build
 // ID's slot holds the whole note until ElfDebugImage reads it.
 static const char* const SectionNames[] = {
-    ".debug_line", ".debug_line_str", ".debug_info",   ".debug_abbrev",   ".debug_str",         ".debug_str_offsets",
-    ".debug_addr", ".debug_rnglists", ".debug_ranges", ".gnu_debuglink", ".note.gnu.build-id",
+    ".debug_line",   ".debug_line_str",    ".debug_info",        ".debug_abbrev",
+    ".debug_str",    ".debug_str_offsets", ".debug_addr",        ".debug_rnglists",
+    ".debug_ranges", ".gnu_debuglink",     ".note.gnu.build-id",
 };
 static_assert(sizeof SectionNames / sizeof SectionNames[0] == ImageSpans);
 static_assert(PackableSpans <= ImageSpans);
@@ -91,17 +95,20 @@ void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, Sect
     d.packed[slot] = packed ? Unwrapped(data, gnu, form == SectionForm::Padded) : PackedSpan{};
 }
 
-ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file) {
+ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file)
+{
     ImageLayout l{};
     for (int i = 0; i < ImageSpans; ++i) {
         const ByteSpan& s = d.*Spans[i];
-        if (s.data == nullptr || s.size == 0) continue;
+        if (s.data == nullptr || s.size == 0)
+            continue;
         l.offset[i] = static_cast<uint64_t>(s.data - file);
         l.size[i] = s.size;
     }
     for (int i = 0; i < PackableSpans; ++i) {
         const PackedSpan& p = d.packed[i];
-        if (p.packing == Packing::None) continue;
+        if (p.packing == Packing::None)
+            continue;
         l.packed[i] = PackedPlace{static_cast<uint64_t>(p.stream.data - file), p.stream.size, p.size, p.packing,
                                   p.padded};
     }
@@ -109,15 +116,18 @@ ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file) {
     return l;
 }
 
-DebugImage ImageAt(const ImageLayout& l, const uint8_t* file) {
+DebugImage ImageAt(const ImageLayout& l, const uint8_t* file)
+{
     DebugImage d{};
     for (int i = 0; i < ImageSpans; ++i)
-        if (l.size[i] != 0) d.*Spans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
+        if (l.size[i] != 0)
+            d.*Spans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
     for (int i = 0; i < PackableSpans; ++i) {
         const PackedPlace& p = l.packed[i];
-        if (p.packing == Packing::None) continue;
-        d.packed[i] = PackedSpan{ByteSpan{file + p.offset, static_cast<size_t>(p.streamSize)}, p.size, p.packing,
-                                 p.padded};
+        if (p.packing == Packing::None)
+            continue;
+        d.packed[i] = PackedSpan{ByteSpan{file + p.offset, static_cast<size_t>(p.streamSize)}, p.size,
+                                 p.packing, p.padded};
     }
     d.anchor = l.anchor;
     return d;

@@ -15,7 +15,8 @@ enum class SectionForm {
 // .zdebug_* is the .debug_* one compressed: "ZLIB", its size in 8 bytes
 // big-endian, then a zlib stream. A compressed section whose header cannot
 // be read, or whose kind is unknown, stays absent.
-void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, SectionForm form = SectionForm::Plain);
+void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data,
+                  SectionForm form = SectionForm::Plain);
 
 // The span of slot i of d, in the order of DebugImage's fields (the order of
 // its `packed` records).

@@ -4,16 +4,20 @@
 
 using namespace dw;
 
-static bool ReadVersionFields(ByteReader& h, Unit& u) {
+static bool ReadVersionFields(ByteReader& h, Unit& u)
+{
     u.shape.version = ReadU16(h);
-    if (u.shape.version < 2 || u.shape.version > 5) return false;
+    if (u.shape.version < 2 || u.shape.version > 5)
+        return false;
     u.unitType = UtCompile;
     if (u.shape.version == 5) {
         u.unitType = ReadU8(h);
         u.shape.addrSize = ReadU8(h);
         u.abbrevOffset = ReadOffset(h, u.shape.offsetSize);
-        if (u.unitType == UtSkeleton || u.unitType == UtSplitCompile) Skip(h, 8);
-        if (u.unitType != UtCompile && u.unitType != UtPartial) return false;
+        if (u.unitType == UtSkeleton || u.unitType == UtSplitCompile)
+            Skip(h, 8);
+        if (u.unitType != UtCompile && u.unitType != UtPartial)
+            return false;
     } else {
         u.abbrevOffset = ReadOffset(h, u.shape.offsetSize);
         u.shape.addrSize = ReadU8(h);
@@ -21,7 +25,8 @@ static bool ReadVersionFields(ByteReader& h, Unit& u) {
     return !h.bad && (u.shape.addrSize == 4 || u.shape.addrSize == 8);
 }
 
-bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next) {
+bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next)
+{
     CountHeader();
     u = Unit{};
     u.image = &d;
@@ -32,48 +37,62 @@ bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& nex
     // The smallest header is a version, an abbreviation offset and an
     // address size. A unit with no room for it is no unit, and neither is
     // what follows it (a run of zeros, say): the walk ends there.
-    if (r.bad || len > Left(r) || len < 3u + u.shape.offsetSize) return false;
+    if (r.bad || len > Left(r) || len < 3u + u.shape.offsetSize)
+        return false;
     size_t start = r.pos;
     ByteReader h = ReadChild(r, len);
     u.end = start + len;
     next = u.end;
-    if (!ReadVersionFields(h, u)) return false;
+    if (!ReadVersionFields(h, u))
+        return false;
     u.firstEntry = start + h.pos;
     return true;
 }
 
-bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u) {
+bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u)
+{
     uint64_t pos = 0;
     while (pos < d.info.size) {
         uint64_t next = 0;
         bool ok = ReadUnitHeader(d, pos, u, next);
-        if (next <= pos) return false;
-        if (offset >= pos && offset < next) return ok && offset >= u.firstEntry;
+        if (next <= pos)
+            return false;
+        if (offset >= pos && offset < next)
+            return ok && offset >= u.firstEntry;
         pos = next;
     }
     return false;
 }
 
-bool ReadUnitBases(Unit& u) {
+bool ReadUnitBases(Unit& u)
+{
     ByteReader data = MakeReader(u.image->info);
     SeekTo(data, u.firstEntry);
     uint64_t code = ReadUleb(data);
     Abbrev a{};
-    if (data.bad || !FindAbbrev(u, code, a)) return false;
-    if (a.tag != TagCompileUnit && a.tag != TagPartialUnit) return false;
+    if (data.bad || !FindAbbrev(u, code, a))
+        return false;
+    if (a.tag != TagCompileUnit && a.tag != TagPartialUnit)
+        return false;
     AttrCursor c = StartAttrs(u, a, data);
     uint64_t name = 0;
     AttrValue v{};
     AttrValue low{};
     while (NextAttrName(c, name) && ReadAttrValue(c, v)) {
-        if (name == AtStrOffsetsBase) u.strOffsetsBase = v.u;
-        if (name == AtAddrBase) u.addrBase = v.u;
-        if (name == AtRnglistsBase) u.rnglistsBase = v.u;
-        if (name == AtLowPc) low = v;
+        if (name == AtStrOffsetsBase)
+            u.strOffsetsBase = v.u;
+        if (name == AtAddrBase)
+            u.addrBase = v.u;
+        if (name == AtRnglistsBase)
+            u.rnglistsBase = v.u;
+        if (name == AtLowPc)
+            low = v;
     }
-    if (c.failed) return false;
+    if (c.failed)
+        return false;
     // The lowPc may be an index into the address table whose base is given
     // later in the entry, so it is resolved after the whole entry is read.
-    if (low.form != 0 && !FormAddress(u, low, u.baseAddress)) u.baseAddress = 0;
+    if (low.form != 0 && !FormAddress(u, low, u.baseAddress))
+        u.baseAddress = 0;
     return true;
 }

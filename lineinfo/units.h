@@ -10,8 +10,8 @@ struct Unit {
     const DebugImage* image;
     UnitShape shape;
     uint8_t unitType;       // version 5 unit type; compile unit for older versions
-    uint64_t offset;         // of the unit header in .debugInfo
-    uint64_t end;            // one past the unit's last byte
+    uint64_t offset;        // of the unit header in .debugInfo
+    uint64_t end;           // one past the unit's last byte
     uint64_t firstEntry;    // offset of the unit entry
     uint64_t abbrevOffset;  // of the unit's abbreviation table in .debugAbbrev
     uint64_t strOffsetsBase;

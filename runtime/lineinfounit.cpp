@@ -10,8 +10,7 @@ LineInfoSeams LineInfoTestSeams = {};
 static bool LineInfoUnusable = false;
 
 // exact: address is an instruction (a fault's), not a return address.
-static bool LineInfoAt(void* address, bool exact, BoundedString& routine, BoundedString& source,
-                       int32_t& line)
+static bool LineInfoAt(void* address, bool exact, BoundedString& routine, BoundedString& source, int32_t& line)
 {
     routine.len = 0;
     source.len = 0;

@@ -3,4 +3,4 @@
 namespace program {
 // The main program. It ends the process itself and never returns.
 [[noreturn]] void main();
-}
+}  // namespace program

@@ -283,10 +283,12 @@ TEST_F(Probe, FrameLinesStopAtNineOnStandardOutput)
         int64_t depth;
         size_t frames;
     } cases[] = {{0, 2}, {6, 8}, {7, 9}, {8, 9}, {300, 9}};
-    const std::string check = " line " + std::to_string(MarkedLine("tests/probe/main.cpp", "missing")) + " of tests/probe/main.cpp";
+    const std::string check =
+        " line " + std::to_string(MarkedLine("tests/probe/main.cpp", "missing")) + " of tests/probe/main.cpp";
     for (StdoutMode mode : {StdoutMode::Pipe, StdoutMode::File}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE((mode == StdoutMode::File ? "file, depth " : "pipe, depth ") + std::to_string(c.depth));
+            SCOPED_TRACE((mode == StdoutMode::File ? "file, depth " : "pipe, depth ") +
+                         std::to_string(c.depth));
             RunOptions o;
             o.out = mode;
             o.outFile = dir.File("report");
@@ -298,7 +300,8 @@ TEST_F(Probe, FrameLinesStopAtNineOnStandardOutput)
             ASSERT_TRUE(SplitCrLf(text, lines)) << text;
             ASSERT_EQ(lines.size(), 2 + c.frames + 1) << text;
             std::smatch m;
-            ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error 2 at \\$([0-9A-F]{16})"))) << lines[0];
+            ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error 2 at \\$([0-9A-F]{16})")))
+                << lines[0];
             EXPECT_EQ(lines[1], "  $" + m[1].str() + "  Descend, " + check);
             for (size_t i = 2; i < 2 + c.frames; i++)
                 EXPECT_TRUE(std::regex_match(lines[i], std::regex("  \\$[0-9A-F]{16}.*"))) << lines[i];
@@ -327,7 +330,8 @@ TEST_F(Probe, EndlessRecursionIsAStackOverflow)
     ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
     ASSERT_GE(lines.size(), 3u) << r.out;
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("Runtime error 202 at \\$[0-9A-F]{16}"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("  \\$[0-9A-F]{16}  Descend,  line [0-9]+ of tests/probe/main.cpp")))
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex("  \\$[0-9A-F]{16}  Descend,  line [0-9]+ of tests/probe/main.cpp")))
         << lines[1];
 }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <sys/personality.h>
@@ -99,7 +99,10 @@ struct FailCase {
 const FailCase Failed[] = {
     {"bad fourth token", "1 2 3 4x", "read D"},
     {"word first", "abc 1 2 3", "read A"},
-    {"byte-order mark", "\xEF\xBB\xBF" "1 2 3 4", "read A"},
+    {"byte-order mark",
+     "\xEF\xBB\xBF"
+     "1 2 3 4",
+     "read A"},
     {"decimal out of range", "9223372036854775808", "read A"},
     {"comma inside a token", "1,2 3 4 5", "read A"},
     {"prefix without digits", "1 2 0x", "read C"},
@@ -190,11 +193,13 @@ struct Copy : Run {
     void EditedLineTable(void (*edit)(std::string& section))
     {
         std::string section = dir.File("line");
-        Shell(Objcopy() + "--dump-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " + Q(dir.File("scratch")));
+        Shell(Objcopy() + "--dump-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " +
+              Q(dir.File("scratch")));
         std::string bytes = ReadFile(section);
         edit(bytes);
         WriteFile(section, bytes);
-        Shell(Objcopy() + "--update-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " + Q(copy));
+        Shell(Objcopy() + "--update-section .debug_line=" + Q(section) + " " + Q(ProgramPath()) + " " +
+              Q(copy));
     }
     // Missing input, then a bad fourth token: both reports, named or plain
     // (or naming the routine alone, when `routineAllowed`).
@@ -433,8 +438,8 @@ struct Packed : Copy {
         if (c.holder == Holder::DebugLink) {
             std::string debug = bin + "/tovrax.debug";
             Shell(Objcopy() + "--only-keep-debug" + pack + program + " " + debug);
-            Shell("cd " + bin + " && " + Objcopy() + "--strip-debug --add-gnu-debuglink=tovrax.debug " + program + " " +
-                  copy);
+            Shell("cd " + bin + " && " + Objcopy() + "--strip-debug --add-gnu-debuglink=tovrax.debug " +
+                  program + " " + copy);
             return debug;
         }
         // By build ID, under lib/debug/.build-id beside bin/; the stripped
@@ -462,9 +467,10 @@ struct Packed : Copy {
         std::string holder = MakePair(c, index);
         std::string bytes = ReadFile(holder);
         ElfSection info{};
-        bool compressed = ProgramIsWindows() || std::string(c.option) == "=zlib-gnu"
-                              ? bytes.find(".zdebug_info") != std::string::npos
-                              : FindElfSection(bytes, ".debug_info", info) && (info.flags & SectionCompressed) != 0;
+        bool compressed =
+            ProgramIsWindows() || std::string(c.option) == "=zlib-gnu"
+                ? bytes.find(".zdebug_info") != std::string::npos
+                : FindElfSection(bytes, ".debug_info", info) && (info.flags & SectionCompressed) != 0;
         ASSERT_TRUE(compressed) << holder << " holds no compressed .debug_info";
         ExpectReports(true);
         // Both loaded at the same place, should the program be
@@ -582,8 +588,10 @@ const PackDamage PackDamageCases[] = {
          ElfSection s = Compressed(f, ".debug_info");
          SetField(f, s.header + 32, 8, s.size / 2);
      }},
-    {"GNU sizes one more", "=zlib-gnu", [](std::string& f) { EachGnuSize(f, [](uint64_t n) { return n + 1; }); }},
-    {"GNU sizes of 2^64 - 1", "=zlib-gnu", [](std::string& f) { EachGnuSize(f, [](uint64_t) { return ~uint64_t{0}; }); }},
+    {"GNU sizes one more", "=zlib-gnu",
+     [](std::string& f) { EachGnuSize(f, [](uint64_t n) { return n + 1; }); }},
+    {"GNU sizes of 2^64 - 1", "=zlib-gnu",
+     [](std::string& f) { EachGnuSize(f, [](uint64_t) { return ~uint64_t{0}; }); }},
 };
 
 TEST_F(Copy, DamagedCompressedSectionsGivePlainLines)
@@ -682,14 +690,35 @@ TEST_F(Run, ArbitraryBytesGiveAnAnswerOrAReport)
 {
     std::mt19937 rng(20261222);
     const std::vector<std::string> pieces = {
-        "0", "1", "-", "+", "$", "%", "&", "x", "0x", "F", "9223372036854775807", "9223372036854775808",
-        " ", "\n", "\r\n", "\t", std::string(1, '\0'), "\x1A", "\xFF", "z", std::string(260, '7'), std::string(300, ' '),
+        "0",
+        "1",
+        "-",
+        "+",
+        "$",
+        "%",
+        "&",
+        "x",
+        "0x",
+        "F",
+        "9223372036854775807",
+        "9223372036854775808",
+        " ",
+        "\n",
+        "\r\n",
+        "\t",
+        std::string(1, '\0'),
+        "\x1A",
+        "\xFF",
+        "z",
+        std::string(260, '7'),
+        std::string(300, ' '),
     };
     for (int i = 0; i < 60; i++) {
         std::string input;
         int n = static_cast<int>(rng() % 12);
         for (int j = 0; j < n; j++)
-            input += rng() % 4 == 0 ? std::string(1, static_cast<char>(rng() % 256)) : pieces[rng() % pieces.size()];
+            input +=
+                rng() % 4 == 0 ? std::string(1, static_cast<char>(rng() % 256)) : pieces[rng() % pieces.size()];
         WriteFile(In(), input);
         RunResult r = Start();
         ASSERT_TRUE(r.exited) << i;

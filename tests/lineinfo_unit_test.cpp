@@ -13,9 +13,9 @@
 #include "lineinfo/debugfile.h"
 #include "lineinfo/lineinfo.h"
 #include "runtime/inoutres.h"
-#include "tests/support/bounded.h"
 #include "runtime/lineinfounit.h"
 #include "runtime/runerror.h"
+#include "tests/support/bounded.h"
 #include "tests/support/process.h"
 #include "tests/support/runtime.h"
 #include "tests/support/tools.h"
@@ -41,7 +41,8 @@ TEST(FormatLine, Cases)
          ("  " + std::string(254, 'r') + ",  line 7 of " + std::string(254, 's')).substr(0, 255 - 19)},
     };
     for (const Case& c : cases) {
-        BoundedString line = FormatLine(reinterpret_cast<void*>(0x4011A0), Bounded(c.routine), Bounded(c.source), c.line);
+        BoundedString line =
+            FormatLine(reinterpret_cast<void*>(0x4011A0), Bounded(c.routine), Bounded(c.source), c.line);
         EXPECT_EQ(Str(line), "  $00000000004011A0" + c.expected) << c.name;
     }
 }
@@ -70,14 +71,15 @@ TEST(GetLineInfo, SourceThatCannotBeOpenedGivesPlainLinesForGood)
         StartLineInfo("/nonexistent/tovrax");
         BoundedString routine, source;
         int32_t line;
-        if (GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line) || routine.len || source.len || line)
+        if (GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line) || routine.len || source.len ||
+            line)
             _exit(1);
         ForgedStack s;
         HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
     EXPECT_EQ(r.status, 106);
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, 0x50), Plain(0x50), Plain(0xF0), Plain(0xF1),
-                                                   Plain(0xF2), ""}));
+                                                  Plain(0xF2), ""}));
 }
 
 // Opened but holding no line information: unusable, even once a good file
@@ -86,7 +88,10 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
 {
     TempDir dir;
     std::string stripped = dir.File("stripped");
-    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + ShellQuote(ProgramFile) + " " + ShellQuote(stripped)).c_str()), 0);
+    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + ShellQuote(ProgramFile) + " " +
+                           ShellQuote(stripped))
+                              .c_str()),
+              0);
     RunResult r = RunInChild([&] {
         StartLineInfo(stripped.c_str());
         BoundedString routine, source;
@@ -105,7 +110,9 @@ TEST(GetLineInfo, ErrorInsideTheFirstLookupStartsASecondReport)
 {
     RunResult r = RunInChild([] {
         StartLineInfo(ProgramFile.c_str());
-        LineInfoTestSeams.probe = [](void*) { HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr); };
+        LineInfoTestSeams.probe = [](void*) {
+            HandleErrorAddrFrame(7, reinterpret_cast<void*>(0x77), nullptr);
+        };
         ForgedStack s;
         HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x50), ForgedChain(s));
     });
@@ -274,7 +281,7 @@ TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
     });
     EXPECT_EQ(r.status, 106);
     EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(106, start + 1), Plain(start + 1), Plain(start + 3),
-                                                   Plain(start + 4), ""}));
+                                                  Plain(start + 4), ""}));
 }
 
 // ---- Where a stripped program's debug file is found ----
@@ -293,7 +300,10 @@ struct SearchCase {
     uint32_t checksums;  // link checksums computed
 };
 
-void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SearchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string HexOf(const ByteSpan& b)
 {
@@ -355,10 +365,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"link_under_usr_lib_debug", {None, None, OtherId, None, Good}, true, 2},
         SearchCase{"other_build_id_alone_is_rejected", {OtherId, OtherId, None, None, None}, false, 0},
         SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3},
-        SearchCase{"no_image_under_the_link_name_is_not_checksummed", {None, None, NotImage, NotImage, NotImage},
-                   false, 0},
-        SearchCase{"no_image_beside_then_the_link_in_dot_debug", {NotImage, NotImage, NotImage, Good, None}, true,
-                   1}),
+        SearchCase{"no_image_under_the_link_name_is_not_checksummed",
+                   {None, None, NotImage, NotImage, NotImage},
+                   false,
+                   0},
+        SearchCase{
+            "no_image_beside_then_the_link_in_dot_debug", {NotImage, NotImage, NotImage, Good, None}, true, 1}),
     [](const ::testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.name); });
 
 // ---- Oracle: every address of the main program against addr2line ----

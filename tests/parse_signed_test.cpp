@@ -63,7 +63,9 @@ const ParseCase CaseTable[] = {
     {"%2", false, 0},
     {"&8", false, 0},
     {"$G", false, 0},
-    {"\xEF\xBB\xBF" "1", false, 0},
+    {"\xEF\xBB\xBF"
+     "1",
+     false, 0},
     {"0" + std::string(254, '0'), true, 0},
     {std::string(254, '0') + "9", true, 9},
 };
@@ -91,8 +93,14 @@ struct PositionCase {
 TEST(ParseSigned, FailurePositionNamesTheOffendingCharacter)
 {
     const PositionCase cases[] = {
-        {"12abc", 3}, {"1,2", 2}, {"-", 2}, {"$", 2}, {"0x", 3}, {"00x10", 3},
-        {"9223372036854775808", 19}, {"$1" + std::string(16, '0'), 18},
+        {"12abc", 3},
+        {"1,2", 2},
+        {"-", 2},
+        {"$", 2},
+        {"0x", 3},
+        {"00x10", 3},
+        {"9223372036854775808", 19},
+        {"$1" + std::string(16, '0'), 18},
     };
     for (const PositionCase& c : cases) {
         int position = 0;
@@ -109,9 +117,9 @@ TEST(InitVal, PrefixesSignsAndLeadingZeros)
         bool negative;
         uint32_t base;
     } cases[] = {
-        {"", 1, false, 10},       {" \t-5", 4, true, 10}, {"+$1", 3, false, 16},
-        {"0x1", 3, false, 16},    {"0", 1, false, 10},    {"000", 3, false, 10},
-        {"-%0001", 6, true, 2},   {"&", 2, false, 8},     {"X", 2, false, 16},
+        {"", 1, false, 10},     {" \t-5", 4, true, 10}, {"+$1", 3, false, 16},
+        {"0x1", 3, false, 16},  {"0", 1, false, 10},    {"000", 3, false, 10},
+        {"-%0001", 6, true, 2}, {"&", 2, false, 8},     {"X", 2, false, 16},
     };
     for (const Case& c : cases) {
         InitResult r = InitVal(Bounded(c.s));

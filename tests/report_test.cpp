@@ -24,7 +24,8 @@ TEST(Report, WalkEndsQuietlyAtAnUnreadableFrame)
     });
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 216);
-    EXPECT_EQ(Lines(r), (std::vector<std::string>{Header(216, 0x1234), Plain(0x1234), Plain(0xA1), Plain(0xB2), ""}));
+    EXPECT_EQ(Lines(r),
+              (std::vector<std::string>{Header(216, 0x1234), Plain(0x1234), Plain(0xA1), Plain(0xB2), ""}));
 }
 
 // The walk ends at a frame it must not follow: one at or below the frame
@@ -135,10 +136,12 @@ TEST(Report, IOCheckReportsItsReturnAddress)
 TEST(Report, UnwritableStandardOutputKeepsTheStatus)
 {
     for (StdoutMode mode : {StdoutMode::DevFull, StdoutMode::Closed, StdoutMode::BrokenPipe}) {
-        RunResult r = RunInChild([] {
-            StartRunTime();
-            HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x40), nullptr);
-        }, mode);
+        RunResult r = RunInChild(
+            [] {
+                StartRunTime();
+                HandleErrorAddrFrame(106, reinterpret_cast<void*>(0x40), nullptr);
+            },
+            mode);
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.status, 106);
         EXPECT_EQ(r.out, "");
@@ -245,7 +248,8 @@ TEST(Faults, RepeatedFaultsInTheReportEndTheProcess)
     EXPECT_EQ(r.status, 216);
     EXPECT_EQ(r.out.rfind(Header(106, 0x60), 0), 0u);
     size_t headers = 0;
-    for (size_t at = r.out.find("Runtime error "); at != std::string::npos; at = r.out.find("Runtime error ", at + 1))
+    for (size_t at = r.out.find("Runtime error "); at != std::string::npos;
+         at = r.out.find("Runtime error ", at + 1))
         headers++;
     EXPECT_EQ(headers, 1u + 16u) << "the first report, then one per fault until the limit";
 }

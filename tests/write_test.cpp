@@ -64,8 +64,7 @@ TEST(WriteUnsigned, DecimalDigitsWithoutSign)
         int32_t width;
         std::string expected;
     } cases[] = {
-        {0, 0, "0"}, {3, 0, "3"}, {10, 0, "10"}, {7, 3, "  7"},
-        {UINT64_MAX, 0, "18446744073709551615"},
+        {0, 0, "0"}, {3, 0, "3"}, {10, 0, "10"}, {7, 3, "  7"}, {UINT64_MAX, 0, "18446744073709551615"},
     };
     for (const Case& c : cases) {
         MemSink sink;

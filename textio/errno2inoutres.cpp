@@ -12,8 +12,7 @@ uint16_t OSErrorToInOutRes(uint32_t oserror)
         return 5;
     case 112:  // disk full
         return 101;
-    default:
-        return static_cast<uint16_t>(oserror);
+    default: return static_cast<uint16_t>(oserror);
     }
 }
 

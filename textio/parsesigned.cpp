@@ -15,11 +15,23 @@ InitResult InitVal(const BoundedString& s)
     }
     if (r.position <= len) {
         switch (at(r.position)) {
-        case '$': r.base = 16; r.position++; break;
-        case '%': r.base = 2; r.position++; break;
-        case '&': r.base = 8; r.position++; break;
+        case '$':
+            r.base = 16;
+            r.position++;
+            break;
+        case '%':
+            r.base = 2;
+            r.position++;
+            break;
+        case '&':
+            r.base = 8;
+            r.position++;
+            break;
         case 'x':
-        case 'X': r.base = 16; r.position++; break;
+        case 'X':
+            r.base = 16;
+            r.position++;
+            break;
         case '0':
             if (r.position < len && (at(r.position + 1) == 'x' || at(r.position + 1) == 'X')) {
                 r.base = 16;

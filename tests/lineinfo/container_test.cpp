@@ -11,19 +11,24 @@ namespace {
 
 const std::string FixtureDir = LINEINFO_FIXTURE_DIR;
 
-bool Inside(ByteSpan s, const std::vector<uint8_t>& file, size_t size) {
-    if (s.size == 0) return true;
+bool Inside(ByteSpan s, const std::vector<uint8_t>& file, size_t size)
+{
+    if (s.size == 0)
+        return true;
     return s.data >= file.data() && s.data + s.size <= file.data() + size;
 }
 
-bool AllInside(const DebugImage& d, const std::vector<uint8_t>& file, size_t size) {
-    for (ByteSpan s : {d.line, d.lineStr, d.info, d.abbrev, d.str, d.strOffsets, d.addr,
-                       d.rnglists, d.ranges, d.debuglink})
-        if (!Inside(s, file, size)) return false;
+bool AllInside(const DebugImage& d, const std::vector<uint8_t>& file, size_t size)
+{
+    for (ByteSpan s :
+         {d.line, d.lineStr, d.info, d.abbrev, d.str, d.strOffsets, d.addr, d.rnglists, d.ranges, d.debuglink})
+        if (!Inside(s, file, size))
+            return false;
     return true;
 }
 
-TEST(Elf, FindsSectionsAndEntry) {
+TEST(Elf, FindsSectionsAndEntry)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     ASSERT_GT(f.size(), 64u);
     DebugImage d{};
@@ -38,11 +43,13 @@ TEST(Elf, FindsSectionsAndEntry) {
     EXPECT_EQ(d.debuglink.size, 0u);
 }
 
-TEST(Elf, RejectsOtherFiles) {
+TEST(Elf, RejectsOtherFiles)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     DebugImage d{};
     EXPECT_FALSE(ElfDebugImage(nullptr, 0, d));
-    for (size_t n = 0; n < 64; ++n) EXPECT_FALSE(ElfDebugImage(f.data(), n, d)) << n;
+    for (size_t n = 0; n < 64; ++n)
+        EXPECT_FALSE(ElfDebugImage(f.data(), n, d)) << n;
     std::vector<uint8_t> g = f;
     g[4] = 1;  // 32-bit
     EXPECT_FALSE(ElfDebugImage(g.data(), g.size(), d));
@@ -55,7 +62,8 @@ TEST(Elf, RejectsOtherFiles) {
 }
 
 // Any cut of the file either fails or gives sections inside what is left.
-TEST(Elf, TruncatedFilesStayInBounds) {
+TEST(Elf, TruncatedFilesStayInBounds)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     for (size_t n = 0; n <= f.size(); n += 97) {
         DebugImage d{};
@@ -68,7 +76,8 @@ TEST(Elf, TruncatedFilesStayInBounds) {
 }
 
 // Random damage to the headers: sections found must still lie in the file.
-void DamageHeaders(const std::vector<uint8_t>& f, size_t from, size_t to, bool pe) {
+void DamageHeaders(const std::vector<uint8_t>& f, size_t from, size_t to, bool pe)
+{
     uint64_t rng = 99;
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> g = f;
@@ -86,7 +95,8 @@ void DamageHeaders(const std::vector<uint8_t>& f, size_t from, size_t to, bool p
     }
 }
 
-TEST(Elf, DamagedHeadersStayInBounds) {
+TEST(Elf, DamagedHeadersStayInBounds)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     ASSERT_GT(f.size(), 4096u);
     uint64_t shoff = 0;
@@ -98,23 +108,30 @@ TEST(Elf, DamagedHeadersStayInBounds) {
 
 // ---- Compressed sections ----
 
-std::string SpanBytes(ByteSpan s) { return std::string(reinterpret_cast<const char*>(s.data), s.size); }
+std::string SpanBytes(ByteSpan s)
+{
+    return std::string(reinterpret_cast<const char*>(s.data), s.size);
+}
 
 // Decodes the compressed sections of d into memory the test holds.
-bool UnpackInto(DebugImage& d, std::vector<uint8_t>& memory) {
+bool UnpackInto(DebugImage& d, std::vector<uint8_t>& memory)
+{
     size_t size = 0;
-    if (!UnpackedSize(d, size)) return false;
+    if (!UnpackedSize(d, size))
+        return false;
     memory.assign(size, 0);
     return UnpackSections(d, memory.data(), memory.size());
 }
 
 // The spans a lookup reads, in the order of the compressed records.
-std::vector<ByteSpan> ReadSpans(const DebugImage& d) {
+std::vector<ByteSpan> ReadSpans(const DebugImage& d)
+{
     return {d.line, d.lineStr, d.info, d.abbrev, d.str, d.strOffsets, d.addr, d.rnglists, d.ranges};
 }
 
 // A compressed image gives, once decoded, the plain image's sections and answers.
-void ExpectSameAsPlain(const DebugImage& plain, DebugImage& packed, const std::vector<uint64_t>& addresses) {
+void ExpectSameAsPlain(const DebugImage& plain, DebugImage& packed, const std::vector<uint64_t>& addresses)
+{
     ASSERT_TRUE(HasLineInfo(packed));
     EXPECT_EQ(packed.info.size, 0u) << "absent until decoded";
     LineAnswer a{};
@@ -122,8 +139,10 @@ void ExpectSameAsPlain(const DebugImage& plain, DebugImage& packed, const std::v
     std::vector<uint8_t> memory;
     ASSERT_TRUE(UnpackInto(packed, memory));
     std::vector<ByteSpan> want = ReadSpans(plain), got = ReadSpans(packed);
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(SpanBytes(got[i]), SpanBytes(want[i])) << "section " << i;
-    for (const PackedSpan& p : packed.packed) EXPECT_EQ(p.packing, Packing::None);
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(SpanBytes(got[i]), SpanBytes(want[i])) << "section " << i;
+    for (const PackedSpan& p : packed.packed)
+        EXPECT_EQ(p.packing, Packing::None);
     for (uint64_t at : addresses) {
         LineAnswer x{}, y{};
         ASSERT_EQ(LookupLine(plain, at, x), LookupLine(packed, at, y));
@@ -133,17 +152,20 @@ void ExpectSameAsPlain(const DebugImage& plain, DebugImage& packed, const std::v
     }
 }
 
-std::vector<uint64_t> FunctionAddresses(const std::string& file, const std::string& nm = "nm") {
+std::vector<uint64_t> FunctionAddresses(const std::string& file, const std::string& nm = "nm")
+{
     std::vector<uint64_t> at;
     for (const FunctionSymbol& f : FixtureFunctions(file, "fx_", nm))
-        for (uint64_t k = 1; k <= 16; ++k) at.push_back(f.address + k);
+        for (uint64_t k = 1; k <= 16; ++k)
+            at.push_back(f.address + k);
     return at;
 }
 
 // objcopy --compress-debug-sections=PACKING of the plain fixture.
 class CompressedElf : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(CompressedElf, DecodesToThePlainSections) {
+TEST_P(CompressedElf, DecodesToThePlainSections)
+{
     const std::string base = FixtureDir + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> f = ReadWholeFile(base), g = ReadWholeFile(base + "." + GetParam());
     ASSERT_FALSE(g.empty());
@@ -155,7 +177,8 @@ TEST_P(CompressedElf, DecodesToThePlainSections) {
     ExpectSameAsPlain(plain, packed, addresses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packings, CompressedElf, ::testing::Values("zlib", "zlib-gnu", "zstd"), FixtureTestName);
+INSTANTIATE_TEST_SUITE_P(Packings, CompressedElf, ::testing::Values("zlib", "zlib-gnu", "zstd"),
+                         FixtureTestName);
 
 // The zlib fixture's .debugInfo with its compression header or stream
 // changed: each either leaves the section absent or fails to decode, and
@@ -167,20 +190,28 @@ struct Damage {
     bool sized;     // within the size bound
 };
 
-void SetU32(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
-void SetU64(std::vector<uint8_t>& f, size_t at, uint64_t v) { std::memcpy(f.data() + at, &v, 8); }
-uint64_t U64(const std::vector<uint8_t>& f, size_t at) {
+void SetU32(std::vector<uint8_t>& f, size_t at, uint32_t v)
+{
+    std::memcpy(f.data() + at, &v, 4);
+}
+void SetU64(std::vector<uint8_t>& f, size_t at, uint64_t v)
+{
+    std::memcpy(f.data() + at, &v, 8);
+}
+uint64_t U64(const std::vector<uint8_t>& f, size_t at)
+{
     uint64_t v = 0;
     std::memcpy(&v, f.data() + at, 8);
     return v;
 }
 
 const Damage DamageCases[] = {
-    {"size one more: the stream ends early", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) + 1); },
-     true, true},
-    {"size one less: the stream runs long", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) - 1); },
-     true, true},
-    {"size above the bound", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, MaxUnpackedSize + 1); }, true, false},
+    {"size one more: the stream ends early",
+     [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) + 1); }, true, true},
+    {"size one less: the stream runs long",
+     [](auto& f, size_t h, size_t) { SetU64(f, h + 8, U64(f, h + 8) - 1); }, true, true},
+    {"size above the bound", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, MaxUnpackedSize + 1); }, true,
+     false},
     {"size of 2^64 - 1", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, ~uint64_t{0}); }, true, false},
     {"unknown kind", [](auto& f, size_t h, size_t) { SetU32(f, h, 3); }, false, true},
     {"wrong checksum", [](auto& f, size_t h, size_t n) { f[h + 24 + n - 1] ^= 1; }, true, true},
@@ -188,7 +219,8 @@ const Damage DamageCases[] = {
     {"reserved block type", [](auto& f, size_t h, size_t) { f[h + 24 + 2] |= 6; }, true, true},
 };
 
-TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong) {
+TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
+{
     const std::string base = FixtureDir + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> good = ReadWholeFile(base + ".zlib");
     DebugImage d{};
@@ -207,8 +239,10 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong) {
         size_t size = 0;
         EXPECT_EQ(UnpackedSize(x, size), c.sized);
         std::vector<uint8_t> memory;
-        if (c.recorded) EXPECT_FALSE(UnpackInto(x, memory));
-        else EXPECT_TRUE(UnpackInto(x, memory)) << "the other sections still decode";
+        if (c.recorded)
+            EXPECT_FALSE(UnpackInto(x, memory));
+        else
+            EXPECT_TRUE(UnpackInto(x, memory)) << "the other sections still decode";
     }
     // The stream cut short, at every length.
     for (size_t n = 0; n < info.stream.size; ++n) {
@@ -220,7 +254,8 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong) {
 }
 
 // A compression header cut short leaves the section absent.
-TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent) {
+TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
@@ -237,7 +272,8 @@ TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent) {
 }
 
 // The bound is on the decoded sections together, each rounded up to 16 bytes.
-TEST(Unpack, SizeBoundIsOnTheSectionsTogether) {
+TEST(Unpack, SizeBoundIsOnTheSectionsTogether)
+{
     struct Case {
         uint64_t a, b;
         bool within;
@@ -260,12 +296,14 @@ TEST(Unpack, SizeBoundIsOnTheSectionsTogether) {
         d.packed[4] = PackedSpan{{&byte, 1}, c.b, c.b != 0 ? Packing::Zstd : Packing::None, false};
         size_t size = 99;
         EXPECT_EQ(UnpackedSize(d, size), c.within) << c.a << " + " << c.b;
-        if (c.within) EXPECT_EQ(size, c.size) << c.a << " + " << c.b;
+        if (c.within)
+            EXPECT_EQ(size, c.size) << c.a << " + " << c.b;
     }
 }
 
 // Sections decoded once are put in place again from the same records.
-TEST(Unpack, PlacedAgainWithoutDecoding) {
+TEST(Unpack, PlacedAgainWithoutDecoding)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage first{}, again{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), first));
@@ -286,7 +324,8 @@ TEST(Unpack, PlacedAgainWithoutDecoding) {
 }
 
 // Too little memory for the decoded sections: nothing is decoded.
-TEST(Unpack, TooLittleMemoryFails) {
+TEST(Unpack, TooLittleMemoryFails)
+{
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
     ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
@@ -297,9 +336,11 @@ TEST(Unpack, TooLittleMemoryFails) {
     EXPECT_FALSE(UnpackSections(d, memory.data(), memory.size()));
 }
 
-TEST(Pe, ResolvesLikeAddr2line) {
+TEST(Pe, ResolvesLikeAddr2line)
+{
     const std::string exe = LINEINFO_PE_FIXTURE;
-    if (exe.empty()) GTEST_SKIP() << "no PE cross compiler";
+    if (exe.empty())
+        GTEST_SKIP() << "no PE cross compiler";
     std::vector<uint8_t> f = ReadWholeFile(exe);
     ASSERT_FALSE(f.empty());
     DebugImage d{};
@@ -332,23 +373,28 @@ TEST(Pe, ResolvesLikeAddr2line) {
 // A PE32+ image at 0x140000000 with one section, ".debug_line" (a long
 // name, from the COFF string table), whose file bytes are `raw` and whose
 // VirtualSize is `virtualSize`.
-std::vector<uint8_t> TinyPe(const Bytes& raw, uint32_t virtualSize) {
+std::vector<uint8_t> TinyPe(const Bytes& raw, uint32_t virtualSize)
+{
     Bytes f;
     f.u8('M').u8('Z');
-    while (f.size() < 0x3c) f.u8(0);
+    while (f.size() < 0x3c)
+        f.u8(0);
     f.u32(0x40);
     const uint32_t rawAt = 0x200;
     const uint32_t strings = rawAt + static_cast<uint32_t>(raw.size());
     f.u32(0x4550).u16(0x8664).u16(1).u32(0).u32(strings).u32(0).u16(240).u16(0x22);
     size_t optional = f.size();
     f.u16(0x20b);
-    while (f.size() < optional + 24) f.u8(0);
+    while (f.size() < optional + 24)
+        f.u8(0);
     f.u64(0x140000000);
-    while (f.size() < optional + 240) f.u8(0);
+    while (f.size() < optional + 240)
+        f.u8(0);
     f.u8('/').u8('4').u32(0).u16(0);  // name: offset 4 in the string table
     f.u32(virtualSize).u32(0x1000).u32(static_cast<uint32_t>(raw.size())).u32(rawAt);
     f.u32(0).u32(0).u32(0).u32(0);
-    while (f.size() < rawAt) f.u8(0);
+    while (f.size() < rawAt)
+        f.u8(0);
     f.raw(raw);
     f.u32(4 + 12).str(".debug_line");
     return f.b;
@@ -357,7 +403,8 @@ std::vector<uint8_t> TinyPe(const Bytes& raw, uint32_t virtualSize) {
 // A section's file bytes may run past its VirtualSize, padded to the file
 // alignment with whatever the linker left there: only the VirtualSize's
 // worth is the section, unless it is 0 or larger than the file bytes.
-TEST(Pe, SectionEndsAtItsVirtualSize) {
+TEST(Pe, SectionEndsAtItsVirtualSize)
+{
     LineLayout layout;
     layout.dirs = {"build"};
     layout.files = {{"solver/main.cpp", 0}};
@@ -370,7 +417,8 @@ TEST(Pe, SectionEndsAtItsVirtualSize) {
     // file alignment.
     Bytes raw = line;
     raw.raw(LineUnit(layout, padding));
-    while (raw.size() % 0x200 != 0) raw.u8(0xcc);
+    while (raw.size() % 0x200 != 0)
+        raw.u8(0xcc);
     const uint32_t rawSize = static_cast<uint32_t>(raw.size());
     struct {
         const char* name;
@@ -397,13 +445,16 @@ TEST(Pe, SectionEndsAtItsVirtualSize) {
 
 // mingw's objcopy --compress-debug-sections: .zdebug_* sections, their
 // streams followed by the zeros that pad them to the file alignment.
-TEST(Pe, CompressedSectionsDecodeToThePlainOnes) {
+TEST(Pe, CompressedSectionsDecodeToThePlainOnes)
+{
     const std::string exe = LINEINFO_PE_FIXTURE;
-    if (exe.empty()) GTEST_SKIP() << "no PE cross compiler";
+    if (exe.empty())
+        GTEST_SKIP() << "no PE cross compiler";
     std::string zexe = exe;
     zexe.insert(zexe.rfind(".exe"), "_zdebug");
     std::vector<uint8_t> f = ReadWholeFile(exe), g = ReadWholeFile(zexe);
-    if (g.empty()) GTEST_SKIP() << "no PE objcopy";
+    if (g.empty())
+        GTEST_SKIP() << "no PE objcopy";
     DebugImage plain{}, packed{};
     ASSERT_TRUE(PeDebugImage(f.data(), f.size(), plain));
     ASSERT_TRUE(PeDebugImage(g.data(), g.size(), packed));
@@ -413,20 +464,24 @@ TEST(Pe, CompressedSectionsDecodeToThePlainOnes) {
     ExpectSameAsPlain(plain, packed, FunctionAddresses(exe, nm));
 }
 
-TEST(Pe, DamagedHeadersStayInBounds) {
+TEST(Pe, DamagedHeadersStayInBounds)
+{
     const std::string exe = LINEINFO_PE_FIXTURE;
-    if (exe.empty()) GTEST_SKIP() << "no PE cross compiler";
+    if (exe.empty())
+        GTEST_SKIP() << "no PE cross compiler";
     std::vector<uint8_t> f = ReadWholeFile(exe);
     ASSERT_GT(f.size(), 1024u);
     DamageHeaders(f, 0, 1024, true);
 }
 
-TEST(Pe, RejectsOtherFiles) {
+TEST(Pe, RejectsOtherFiles)
+{
     DebugImage d{};
     std::vector<uint8_t> elf = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     EXPECT_FALSE(PeDebugImage(elf.data(), elf.size(), d));
     const std::string exe = LINEINFO_PE_FIXTURE;
-    if (exe.empty()) return;
+    if (exe.empty())
+        return;
     std::vector<uint8_t> f = ReadWholeFile(exe);
     for (size_t n = 0; n <= f.size(); n += 101) {
         if (PeDebugImage(f.data(), n, d)) {

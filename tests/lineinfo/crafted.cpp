@@ -11,7 +11,8 @@ constexpr uint64_t UnitSpan = 0x1000;    // code bytes per unit
 constexpr uint64_t RoutineSpan = 0x10;   // code bytes per routine
 
 // One line program with a row every 8 bytes of [CodeBase, end).
-Bytes LineFor(uint64_t end) {
+Bytes LineFor(uint64_t end)
+{
     LineLayout layout;
     layout.dirs = {"build"};
     layout.files = {{"solver/main.cpp", 0}};
@@ -28,7 +29,8 @@ struct Codes {
 };
 
 // A table whose last two declarations are the unit's and the routine's.
-Codes Table(Bytes& abbrev, uint64_t first, int decls) {
+Codes Table(Bytes& abbrev, uint64_t first, int decls)
+{
     for (int i = 0; i < decls - 2; ++i)
         AbbrevDecl(abbrev, first + static_cast<uint64_t>(i), 0x34, false,
                    {{AtName, FormString}, {0x49, FormRef4}});
@@ -42,7 +44,8 @@ Codes Table(Bytes& abbrev, uint64_t first, int decls) {
 }
 
 // A unit at `low` of `span` code bytes holding routines every RoutineSpan.
-void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = UnitSpan) {
+void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = UnitSpan)
+{
     size_t u = BeginUnit(info, 5, table);
     info.uleb(c.unit).u32(0).u64(low).u64(span);
     for (uint64_t a = low; a < low + span; a += RoutineSpan)
@@ -53,15 +56,18 @@ void Unit(Bytes& info, uint64_t table, Codes c, uint64_t low, uint64_t span = Un
 
 // The line program over the code [CodeBase, end) and four return
 // addresses spread over it.
-void CoverCode(CraftedImage& m, uint64_t end) {
+void CoverCode(CraftedImage& m, uint64_t end)
+{
     m.line = LineFor(end);
     uint64_t step = (end - CodeBase) / 4;
-    for (int i = 0; i < 4; ++i) m.targets.push_back(CodeBase + step * static_cast<uint64_t>(i) + step / 2 + 1);
+    for (int i = 0; i < 4; ++i)
+        m.targets.push_back(CodeBase + step * static_cast<uint64_t>(i) + step / 2 + 1);
 }
 
 }  // namespace
 
-DebugImage CraftedImage::Image() const {
+DebugImage CraftedImage::Image() const
+{
     DebugImage d{};
     d.line = line.span();
     d.info = info.span();
@@ -70,7 +76,8 @@ DebugImage CraftedImage::Image() const {
     return d;
 }
 
-CraftedImage NormalImage(size_t size) {
+CraftedImage NormalImage(size_t size)
+{
     CraftedImage m;
     uint64_t low = CodeBase;
     while (m.DebugSize() < size) {
@@ -82,7 +89,8 @@ CraftedImage NormalImage(size_t size) {
     return m;
 }
 
-CraftedImage OneUnitImage(size_t size) {
+CraftedImage OneUnitImage(size_t size)
+{
     CraftedImage m;
     Codes c = Table(m.abbrev, 1, 3);
     // About 15 bytes of entry per routine, and a line row every 1000th.
@@ -92,7 +100,8 @@ CraftedImage OneUnitImage(size_t size) {
     return m;
 }
 
-CraftedImage SharedTablesImage(size_t size, int tables, int decls) {
+CraftedImage SharedTablesImage(size_t size, int tables, int decls)
+{
     CraftedImage m;
     std::vector<std::pair<uint64_t, Codes>> t;
     for (int i = 0; i < tables; ++i) {
@@ -108,7 +117,8 @@ CraftedImage SharedTablesImage(size_t size, int tables, int decls) {
     return m;
 }
 
-CraftedImage SharedRangesImage(size_t size) {
+CraftedImage SharedRangesImage(size_t size)
+{
     CraftedImage m;
     AbbrevDecl(m.abbrev, 1, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
@@ -117,11 +127,13 @@ CraftedImage SharedRangesImage(size_t size) {
                {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
     AbbrevEnd(m.abbrev);
     // Half the data is one list of pairs far from the code, ended by (0, 0).
-    while (m.ranges.size() < size / 2) m.ranges.u64(0x10).u64(0x20);
+    while (m.ranges.size() < size / 2)
+        m.ranges.u64(0x10).u64(0x20);
     m.ranges.u64(0).u64(0);
     size_t u = BeginUnit(m.info, 4, 0);
     m.info.uleb(1).u32(0).u64(CodeBase).u64(UnitSpan);
-    while (m.DebugSize() + 64 < size) m.info.uleb(2).str("r").u32(0);
+    while (m.DebugSize() + 64 < size)
+        m.info.uleb(2).str("r").u32(0);
     m.info.uleb(3).str("found").u64(CodeBase).u32(UnitSpan);
     m.info.uleb(0);
     EndUnit(m.info, u);

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(DebugLink, CrcKnownAnswers) {
+TEST(DebugLink, CrcKnownAnswers)
+{
     const char* s = "123456789";
     EXPECT_EQ(DebugLinkCrc(reinterpret_cast<const uint8_t*>(s), 9), 0xCBF43926u);
     EXPECT_EQ(DebugLinkCrc(nullptr, 0), 0u);
@@ -15,18 +16,21 @@ TEST(DebugLink, CrcKnownAnswers) {
 }
 
 // The CRC bit by bit, as its definition states it.
-uint32_t CrcBitwise(const uint8_t* data, size_t size) {
+uint32_t CrcBitwise(const uint8_t* data, size_t size)
+{
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
         c ^= data[i];
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     return ~c;
 }
 
 // Eight bytes a step, then the tail byte by byte: every length and start
 // alignment around the step gives the definition's answer.
-TEST(DebugLink, CrcAgreesWithTheDefinitionAtEveryLengthAndAlignment) {
+TEST(DebugLink, CrcAgreesWithTheDefinitionAtEveryLengthAndAlignment)
+{
     std::vector<uint8_t> bytes(96);
     uint32_t x = 0x2545F491u;
     for (uint8_t& b : bytes) {
@@ -39,7 +43,8 @@ TEST(DebugLink, CrcAgreesWithTheDefinitionAtEveryLengthAndAlignment) {
                 << "start " << start << ", length " << n;
 }
 
-TEST(DebugLink, StrippedProgramNamesItsDebugFile) {
+TEST(DebugLink, StrippedProgramNamesItsDebugFile)
+{
     const std::string base = std::string(LINEINFO_FIXTURE_DIR) + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> stripped = ReadWholeFile(base + ".stripped");
     std::vector<uint8_t> debug = ReadWholeFile(base + ".debug");
@@ -60,7 +65,8 @@ TEST(DebugLink, StrippedProgramNamesItsDebugFile) {
     ASSERT_TRUE(ElfDebugImage(debug.data(), debug.size(), full));
     EXPECT_EQ(full.anchor, d.anchor);
     for (const FunctionSymbol& f : FixtureFunctions(base, "fx_")) {
-        if (f.name != "main") continue;
+        if (f.name != "main")
+            continue;
         LineAnswer a{};
         ASSERT_TRUE(LookupLine(full, f.address + 1, a));
         EXPECT_EQ(Text(a.routine), "main");
@@ -73,14 +79,15 @@ struct LinkCase {
     bool ok;
 };
 
-TEST(DebugLink, MalformedSections) {
+TEST(DebugLink, MalformedSections)
+{
     const std::vector<LinkCase> cases = {
         {{}, false},
         {{'a', 'b', 0, 0, 1, 2, 3, 4}, true},
-        {{'a', 'b', 0, 0, 1, 2, 3}, false},       // CRC cut short
-        {{'a', 'b', 'c', 'd'}, false},            // no zero
-        {{0, 0, 0, 0, 1, 2, 3, 4}, false},        // empty name
-        {{'a', 'b', 'c', 0, 9, 9, 9, 9}, true},   // no padding needed
+        {{'a', 'b', 0, 0, 1, 2, 3}, false},      // CRC cut short
+        {{'a', 'b', 'c', 'd'}, false},           // no zero
+        {{0, 0, 0, 0, 1, 2, 3, 4}, false},       // empty name
+        {{'a', 'b', 'c', 0, 9, 9, 9, 9}, true},  // no padding needed
     };
     for (const LinkCase& c : cases) {
         DebugImage d{};

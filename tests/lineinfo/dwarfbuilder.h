@@ -30,8 +30,8 @@ struct LineLayout {
     int8_t lineBase = -5;
     uint8_t lineRange = 14;
     uint8_t opcodeBase = 13;
-    std::vector<uint8_t> extra_opcode_lengths;  // for opcodes 13..opcodeBase-1
-    std::vector<std::string> dirs;               // version 5: index 0 first
+    std::vector<uint8_t> extra_opcode_lengths;            // for opcodes 13..opcodeBase-1
+    std::vector<std::string> dirs;                        // version 5: index 0 first
     std::vector<std::pair<std::string, uint64_t>> files;  // name, directory index
     // Version 5: when nonzero, the lists have an empty format and these counts.
     uint64_t bare_dir_count = 0, bare_file_count = 0;
@@ -45,8 +45,7 @@ void OpSetFile(Bytes& p, uint64_t file);
 void OpCopy(Bytes& p);
 void OpEndSequence(Bytes& p);
 // Rows at address/line pairs in one sequence, ending at end.
-void Sequence(Bytes& p, const std::vector<std::pair<uint64_t, int>>& rows, uint64_t end,
-              uint64_t file = 1);
+void Sequence(Bytes& p, const std::vector<std::pair<uint64_t, int>>& rows, uint64_t end, uint64_t file = 1);
 
 // Abbreviation declaration with (attribute, form) pairs.
 void AbbrevDecl(Bytes& abbrev, uint64_t code, uint64_t tag, bool children,

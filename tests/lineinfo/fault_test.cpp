@@ -43,8 +43,8 @@ TEST(Fault, FirstAddressLineNamesTheFaultingLine)
     ASSERT_GE(lines.size(), 3u) << r.out;
     std::string hex = lines[0].substr(lines[0].rfind('$') + 1);
     EXPECT_EQ(lines[0], "Runtime error 216 at $" + hex);
-    EXPECT_EQ(lines[1], "  $" + hex + "  main,  line " + std::to_string(line) +
-                            " of tests/lineinfo/fault/main.cpp");
+    EXPECT_EQ(lines[1],
+              "  $" + hex + "  main,  line " + std::to_string(line) + " of tests/lineinfo/fault/main.cpp");
     // The frame line below is a return address into the start-up routine,
     // which has no line information.
     EXPECT_EQ(lines[2].size(), 19u) << lines[2];

@@ -11,13 +11,14 @@
 namespace {
 
 using Span = ByteSpan DebugImage::*;
-const Span SectionList[] = {&DebugImage::line,     &DebugImage::info,        &DebugImage::abbrev,
-                          &DebugImage::str,      &DebugImage::lineStr,    &DebugImage::rnglists,
-                          &DebugImage::addr,     &DebugImage::strOffsets, &DebugImage::ranges};
+const Span SectionList[] = {&DebugImage::line, &DebugImage::info,       &DebugImage::abbrev,
+                            &DebugImage::str,  &DebugImage::lineStr,    &DebugImage::rnglists,
+                            &DebugImage::addr, &DebugImage::strOffsets, &DebugImage::ranges};
 
 struct Rng {
     uint64_t s;
-    uint64_t Next() {
+    uint64_t Next()
+    {
         s = s * 6364136223846793005ull + 1442695040888963407ull;
         return s >> 33;
     }
@@ -29,19 +30,22 @@ struct Subject {
     std::vector<uint64_t> addresses;
 };
 
-Subject Load(const std::string& name) {
+Subject Load(const std::string& name)
+{
     Subject s;
     std::string path = std::string(LINEINFO_FIXTURE_DIR) + "/" + name;
     s.file = ReadWholeFile(path);
     s.image = DebugImage{};
     ElfDebugImage(s.file.data(), s.file.size(), s.image);
     for (const FunctionSymbol& f : FixtureFunctions(path, "fx_"))
-        for (uint64_t k = 1; k <= f.size; k += 1 + f.size / 3) s.addresses.push_back(f.address + k);
+        for (uint64_t k = 1; k <= f.size; k += 1 + f.size / 3)
+            s.addresses.push_back(f.address + k);
     return s;
 }
 
 // Runs lookups on an image whose section `which` is replaced by `bytes`.
-void Probe(const Subject& s, Span which, const std::vector<uint8_t>& bytes) {
+void Probe(const Subject& s, Span which, const std::vector<uint8_t>& bytes)
+{
     DebugImage d = s.image;
     // Copies of the other sections too, so each is its own exact-size buffer.
     std::vector<std::vector<uint8_t>> copies;
@@ -61,17 +65,20 @@ void Probe(const Subject& s, Span which, const std::vector<uint8_t>& bytes) {
 }
 
 // LINEINFO_FUZZ_ROUNDS raises the number of mutation rounds for a longer run.
-int Rounds() {
+int Rounds()
+{
     const char* e = std::getenv("LINEINFO_FUZZ_ROUNDS");
     return e ? std::atoi(e) : 40;
 }
 
-void Mutate(const Subject& s, uint64_t seed) {
+void Mutate(const Subject& s, uint64_t seed)
+{
     Rng rng{seed};
     const int rounds = Rounds();
     for (Span k : SectionList) {
         const ByteSpan& src = s.image.*k;
-        if (src.size == 0) continue;
+        if (src.size == 0)
+            continue;
         std::vector<uint8_t> orig(src.data, src.data + src.size);
         size_t step = orig.size() / 24 + 1;
         for (size_t cut = 0; cut < orig.size(); cut += step)  // truncations
@@ -86,19 +93,22 @@ void Mutate(const Subject& s, uint64_t seed) {
                 static const uint32_t LengthTable[] = {0xffffffffu, 0xfffffff0u, 0x7fffffffu, 0, 1};
                 size_t at = rng.Next() % (m.size() - 3);
                 uint32_t v = round % 2 ? LengthTable[rng.Next() % 5] : static_cast<uint32_t>(rng.Next());
-                for (int i = 0; i < 4; ++i) m[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+                for (int i = 0; i < 4; ++i)
+                    m[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
             }
             Probe(s, k, m);
         }
         std::vector<uint8_t> noise(orig.size());  // random bytes of the same size
-        for (uint8_t& b : noise) b = static_cast<uint8_t>(rng.Next());
+        for (uint8_t& b : noise)
+            b = static_cast<uint8_t>(rng.Next());
         Probe(s, k, noise);
     }
 }
 
 class FuzzTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(FuzzTest, MutatedSectionsAreSafe) {
+TEST_P(FuzzTest, MutatedSectionsAreSafe)
+{
     Subject s = Load(GetParam());
     ASSERT_TRUE(HasLineInfo(s.image));
     ASSERT_FALSE(s.addresses.empty());
@@ -106,8 +116,8 @@ TEST_P(FuzzTest, MutatedSectionsAreSafe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FuzzTest,
-                         ::testing::Values("g++_dwarf5_O2_pie", "clang++_dwarf5_O2_pie",
-                                           "g++_dwarf4_O2_no-pie", "clang++_dwarf4_O0_pie"),
+                         ::testing::Values("g++_dwarf5_O2_pie", "clang++_dwarf5_O2_pie", "g++_dwarf4_O2_no-pie",
+                                           "clang++_dwarf4_O0_pie"),
                          FixtureTestName);
 
 }  // namespace

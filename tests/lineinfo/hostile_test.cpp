@@ -14,7 +14,10 @@ using namespace dw;
 namespace {
 
 // What a lookup may spend, plus the one step that may run past it.
-uint64_t Allowed(const DebugImage& d) { return BudgetLimit(d) + 64; }
+uint64_t Allowed(const DebugImage& d)
+{
+    return BudgetLimit(d) + 64;
+}
 
 struct CodeCase {
     const char* name;
@@ -22,12 +25,16 @@ struct CodeCase {
     int before;     // declarations ahead of it in the table
 };
 
-void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AbbrevCodeTest : public ::testing::TestWithParam<CodeCase> {};
 
 // Any code names its declaration, at the head of the table or deep in it.
-TEST_P(AbbrevCodeTest, NamesTheRoutine) {
+TEST_P(AbbrevCodeTest, NamesTheRoutine)
+{
     const CodeCase& c = GetParam();
     Bytes abbrev, info;
     AbbrevDecl(abbrev, 1, TagCompileUnit, true,
@@ -70,10 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, AbbrevCodeTest,
 // The sections of one unit whose table holds 20 other declarations before
 // the unit's and the routine's, with the given codes, so that its entries
 // are found through the index; written into `image`, which keeps its place.
-void TwoCodeImage(uint64_t unit, uint64_t routine, const char* name, std::vector<uint8_t>& image,
-                  DebugImage& d) {
+void TwoCodeImage(uint64_t unit, uint64_t routine, const char* name, std::vector<uint8_t>& image, DebugImage& d)
+{
     Bytes abbrev, info;
-    for (uint64_t i = 0; i < 20; ++i) AbbrevDecl(abbrev, 100 + i, 0x34, false, {{AtName, FormString}});
+    for (uint64_t i = 0; i < 20; ++i)
+        AbbrevDecl(abbrev, 100 + i, 0x34, false, {{AtName, FormString}});
     AbbrevDecl(abbrev, unit, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
     AbbrevDecl(abbrev, routine, TagSubprogram, false,
@@ -102,7 +110,8 @@ void TwoCodeImage(uint64_t unit, uint64_t routine, const char* name, std::vector
 // A lookup never takes the index of an earlier one: here the same place
 // holds, for the second lookup, a table of the same size whose two codes
 // are swapped.
-TEST(Hostile, IndexIsNotTakenFromAnEarlierLookup) {
+TEST(Hostile, IndexIsNotTakenFromAnEarlierLookup)
+{
     std::vector<uint8_t> image;
     image.reserve(4096);
     DebugImage first{}, second{};
@@ -121,7 +130,8 @@ TEST(Hostile, IndexIsNotTakenFromAnEarlierLookup) {
 
 // Units sharing one table of high codes: the table is indexed once per
 // lookup, and the routines are named.
-TEST(Hostile, SharedTableIsIndexedOnce) {
+TEST(Hostile, SharedTableIsIndexedOnce)
+{
     CraftedImage m = SharedTablesImage(1 << 20, 1, 4000);
     DebugImage d = m.Image();
     for (uint64_t t : m.targets) {
@@ -137,7 +147,8 @@ TEST(Hostile, SharedTableIsIndexedOnce) {
 
 // Units taking two large tables in turn would rebuild the index for every
 // unit; the budget stops that, and the line program still gives the line.
-TEST(Hostile, AlternatingTablesStayWithinTheBudget) {
+TEST(Hostile, AlternatingTablesStayWithinTheBudget)
+{
     CraftedImage m = SharedTablesImage(1 << 20, 2, 4000);
     DebugImage d = m.Image();
     for (uint64_t t : m.targets) {
@@ -152,7 +163,8 @@ TEST(Hostile, AlternatingTablesStayWithinTheBudget) {
 
 // Routines all naming one long range list: the list is not walked once per
 // routine without end.
-TEST(Hostile, SharedRangeListStaysWithinTheBudget) {
+TEST(Hostile, SharedRangeListStaysWithinTheBudget)
+{
     CraftedImage m = SharedRangesImage(1 << 20);
     DebugImage d = m.Image();
     LineAnswer a{};
@@ -163,7 +175,8 @@ TEST(Hostile, SharedRangeListStaysWithinTheBudget) {
 
 // As a compiler writes them, the budget is never the limit: every routine
 // of a normal image is named.
-TEST(Hostile, NormalImageIsNamedThroughout) {
+TEST(Hostile, NormalImageIsNamedThroughout)
+{
     CraftedImage m = NormalImage(1 << 20);
     DebugImage d = m.Image();
     for (uint64_t t : m.targets) {

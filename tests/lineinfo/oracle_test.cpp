@@ -18,19 +18,23 @@ struct Mismatch {
 class OracleTest : public ::testing::TestWithParam<std::string> {};
 
 // The oracle that reads the fixture's machine.
-std::string Addr2lineFor(const std::string& fixture) {
+std::string Addr2lineFor(const std::string& fixture)
+{
 #ifdef LINEINFO_AARCH64_ADDR2LINE
-    if (fixture.rfind("aarch64_", 0) == 0) return LINEINFO_AARCH64_ADDR2LINE;
+    if (fixture.rfind("aarch64_", 0) == 0)
+        return LINEINFO_AARCH64_ADDR2LINE;
 #endif
     (void)fixture;
     return LINEINFO_ADDR2LINE;
 }
 
-std::string Describe(const LineAnswer& a) {
+std::string Describe(const LineAnswer& a)
+{
     return Text(a.routine) + " " + Text(a.source) + ":" + std::to_string(a.line);
 }
 
-TEST_P(OracleTest, AgreesWithAddr2line) {
+TEST_P(OracleTest, AgreesWithAddr2line)
+{
     const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     ASSERT_FALSE(bytes.empty()) << file;
@@ -60,32 +64,35 @@ TEST_P(OracleTest, AgreesWithAddr2line) {
         // The source root is mapped away at build time: every fixture file
         // must read "solver/<name>".
         EXPECT_EQ(Text(ours.source).rfind("solver/", 0), 0u) << Describe(ours);
-        if (o.line == 0 || o.outer_function == "??") continue;  // the oracle knows nothing
+        if (o.line == 0 || o.outer_function == "??")
+            continue;  // the oracle knows nothing
         ++compared;
         bool same = ours.line == o.line && BaseName(Text(ours.source)) == BaseName(o.file) &&
                     Text(ours.routine) == BareName(o.outer_function);
         if (!same)
-            bad.push_back({returns[i], Describe(ours),
-                           o.outer_function + " " + o.file + ":" + std::to_string(o.line)});
+            bad.push_back(
+                {returns[i], Describe(ours), o.outer_function + " " + o.file + ":" + std::to_string(o.line)});
     }
     EXPECT_GT(compared, returns.size() / 2);
     for (size_t i = 0; i < bad.size() && i < 20; ++i)
-        ADD_FAILURE() << std::hex << "0x" << bad[i].address << ": ours " << bad[i].ours
-                      << " | addr2line " << bad[i].theirs;
+        ADD_FAILURE() << std::hex << "0x" << bad[i].address << ": ours " << bad[i].ours << " | addr2line "
+                      << bad[i].theirs;
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << compared << " disagree";
 }
 
 // Code of main's own lines names its source exactly "solver/main.cpp", or
 // "solver/nested.c" in the C fixtures (optimised code may start with inlined
 // lines from the header).
-TEST_P(OracleTest, MainSourceIsRootRelative) {
+TEST_P(OracleTest, MainSourceIsRootRelative)
+{
     const std::string mainSource = GetParam().rfind("gcc_", 0) == 0 ? "solver/nested.c" : "solver/main.cpp";
     const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     DebugImage image{};
     ASSERT_TRUE(ElfDebugImage(bytes.data(), bytes.size(), image));
     for (const FunctionSymbol& f : FixtureFunctions(file, "fx_")) {
-        if (f.name != "main") continue;
+        if (f.name != "main")
+            continue;
         int in_main = 0;
         for (uint64_t a = f.address + 1; a <= f.address + f.size; ++a) {
             LineAnswer ans{};
@@ -103,7 +110,8 @@ TEST_P(OracleTest, MainSourceIsRootRelative) {
 // routine's: a local class's member function, a lambda's call operator and
 // a nested C function are each named, whatever the compiler made of the
 // enclosing routine.
-TEST_P(OracleTest, NestedRoutinesAreNamed) {
+TEST_P(OracleTest, NestedRoutinesAreNamed)
+{
     const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     DebugImage image{};
@@ -115,7 +123,8 @@ TEST_P(OracleTest, NestedRoutinesAreNamed) {
     int found = 0;
     for (const FunctionSymbol& f : FixtureFunctions(file, "fx_")) {
         for (const auto& k : kinds) {
-            if (f.name.find(k.symbol) == std::string::npos) continue;
+            if (f.name.find(k.symbol) == std::string::npos)
+                continue;
             ++found;
             LineAnswer ans{};
             ASSERT_TRUE(LookupLine(image, f.address + 1, ans));
@@ -125,12 +134,12 @@ TEST_P(OracleTest, NestedRoutinesAreNamed) {
     EXPECT_EQ(found, GetParam().rfind("gcc_", 0) == 0 ? 1 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, OracleTest, ::testing::ValuesIn(std::vector<std::string>{
-                                                   LINEINFO_FIXTURE_NAMES}),
+INSTANTIATE_TEST_SUITE_P(Fixtures, OracleTest,
+                         ::testing::ValuesIn(std::vector<std::string>{LINEINFO_FIXTURE_NAMES}),
                          FixtureTestName);
 #ifdef LINEINFO_AARCH64_FIXTURE_NAMES
-INSTANTIATE_TEST_SUITE_P(AArch64, OracleTest, ::testing::ValuesIn(std::vector<std::string>{
-                                                  LINEINFO_AARCH64_FIXTURE_NAMES}),
+INSTANTIATE_TEST_SUITE_P(AArch64, OracleTest,
+                         ::testing::ValuesIn(std::vector<std::string>{LINEINFO_AARCH64_FIXTURE_NAMES}),
                          FixtureTestName);
 #endif
 

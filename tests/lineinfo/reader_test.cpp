@@ -17,7 +17,8 @@ namespace {
 // Sections of one hand-made image; Image() points a DebugImage at them.
 struct Sections {
     Bytes line, info, abbrev, str, strOffsets, addr, rnglists, ranges;
-    DebugImage Image() const {
+    DebugImage Image() const
+    {
         DebugImage d{};
         d.line = line.span();
         d.info = info.span();
@@ -31,7 +32,8 @@ struct Sections {
     }
 };
 
-LineAnswer Ask(const Sections& s, uint64_t address, bool expect_ok = true) {
+LineAnswer Ask(const Sections& s, uint64_t address, bool expect_ok = true)
+{
     LineAnswer a{};
     DebugImage d = s.Image();
     EXPECT_EQ(LookupLine(d, address, a), expect_ok);
@@ -41,7 +43,8 @@ LineAnswer Ask(const Sections& s, uint64_t address, bool expect_ok = true) {
 }
 
 // Code at 0x1000..0x1100: lines 10 @0x1000, 11 @0x1010, 12 @0x1020.
-LineLayout MainFiles(uint16_t version) {
+LineLayout MainFiles(uint16_t version)
+{
     LineLayout layout;
     layout.version = version;
     if (version >= 5) {
@@ -54,13 +57,15 @@ LineLayout MainFiles(uint16_t version) {
     return layout;
 }
 
-void MainRows(Bytes& program, uint64_t file) {
+void MainRows(Bytes& program, uint64_t file)
+{
     Sequence(program, {{0x1000, 10}, {0x1010, 11}, {0x1020, 12}}, 0x1100, file);
 }
 
 // Sections whose line table holds MainRows for file 0 in the MainFiles
 // layout of version.
-Sections MainLineTable(uint16_t version) {
+Sections MainLineTable(uint16_t version)
+{
     Sections s;
     Bytes program;
     MainRows(program, 0);
@@ -69,7 +74,8 @@ Sections MainLineTable(uint16_t version) {
 }
 
 // A unit with one subprogram "alpha" at [0x1000, 0x1100), highPc as size.
-void OneFunctionUnit(Sections& s, uint16_t version) {
+void OneFunctionUnit(Sections& s, uint16_t version)
+{
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
     AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
@@ -91,18 +97,23 @@ struct RowCase {
 };
 
 // "v5_file1_at_1015": version, file index and address, unique in the table.
-std::string RowName(const RowCase& c) {
+std::string RowName(const RowCase& c)
+{
     char name[64];
     std::snprintf(name, sizeof name, "v%u_file%llu_at_%llx", unsigned{c.version},
                   static_cast<unsigned long long>(c.file), static_cast<unsigned long long>(c.address));
     return name;
 }
 
-void PrintTo(const RowCase& c, std::ostream* os) { *os << RowName(c); }
+void PrintTo(const RowCase& c, std::ostream* os)
+{
+    *os << RowName(c);
+}
 
 class RowTest : public ::testing::TestWithParam<RowCase> {};
 
-TEST_P(RowTest, PicksRowBeforeReturnAddress) {
+TEST_P(RowTest, PicksRowBeforeReturnAddress)
+{
     const RowCase& c = GetParam();
     Sections s;
     Bytes program;
@@ -128,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Version 4: files count from 1, directory 0 is the compilation dir.
         RowCase{4, 1, 0x1015, 11, "main.cpp"}, RowCase{4, 2, 0x1015, 11, "solver/second.cpp"},
         RowCase{4, 3, 0x1015, 11, "third.cpp"}, RowCase{4, 0, 0x1015, 11, ""},
-        RowCase{3, 2, 0x1025, 12, "solver/second.cpp"},
-        RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}),
+        RowCase{3, 2, 0x1025, 12, "solver/second.cpp"}, RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return RowName(info.param); });
 
 // A faulting instruction is looked up where it stands: the row that starts
 // at it is its own.
-TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
+TEST(Reader, InstructionAddressTakesTheRowStartingThere)
+{
     Sections s = MainLineTable(5);
     OneFunctionUnit(s, 5);
     DebugImage d = s.Image();
@@ -152,7 +163,8 @@ TEST(Reader, InstructionAddressTakesTheRowStartingThere) {
 // absolute or not, with one "/" between even when the directory ends in
 // one (a -ffile-prefix-map=...=src/ build); an absolute file name stands
 // alone, and so does a name whose directory index is past the list.
-TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
+TEST(Reader, AbsoluteDirectoryZeroIsNotJoined)
+{
     struct Case {
         const char* name;
         uint64_t file;
@@ -167,8 +179,8 @@ TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
     for (const Case& c : cases) {
         LineLayout layout;
         layout.dirs = {"/abs/root/build", "/usr/include", "src/"};
-        layout.files = {{"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}, {"x.cpp", 2},
-                        {"y.cpp", 3}};
+        layout.files = {
+            {"solver/main.cpp", 0}, {"stdint.h", 1}, {"/abs/root/gen.cpp", 1}, {"x.cpp", 2}, {"y.cpp", 3}};
         Sections s;
         Bytes program;
         MainRows(program, c.file);
@@ -178,14 +190,16 @@ TEST(Reader, AbsoluteDirectoryZeroIsNotJoined) {
     }
 }
 
-TEST(Reader, NoLineSectionIsUnusable) {
+TEST(Reader, NoLineSectionIsUnusable)
+{
     Sections s;
     OneFunctionUnit(s, 5);
     LineAnswer a = Ask(s, 0x1010, false);
     EXPECT_EQ(a.line, 0);
 }
 
-TEST(Reader, LineProgramAloneStillGivesLine) {
+TEST(Reader, LineProgramAloneStillGivesLine)
+{
     Sections s = MainLineTable(5);
     LineAnswer a = Ask(s, 0x1018);
     EXPECT_EQ(a.line, 11);
@@ -195,7 +209,8 @@ TEST(Reader, LineProgramAloneStillGivesLine) {
 
 // The header fields that are divisors must not be zero: such a unit is
 // dropped, and with it the only line program.
-TEST(Reader, ZeroDivisorDropsUnit) {
+TEST(Reader, ZeroDivisorDropsUnit)
+{
     void (*const edits[])(LineLayout&) = {
         [](LineLayout& l) { l.lineRange = 0; },
         [](LineLayout& l) { l.maxOps = 0; },
@@ -211,13 +226,15 @@ TEST(Reader, ZeroDivisorDropsUnit) {
     }
 }
 
-TEST(Reader, UnitLengthPastEndIsUnusable) {
+TEST(Reader, UnitLengthPastEndIsUnusable)
+{
     Sections s = MainLineTable(5);
     s.line.patch32(0, static_cast<uint32_t>(s.line.size()));  // one byte too many
-    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);  // the only unit is dropped: unusable
+    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);                 // the only unit is dropped: unusable
 }
 
-TEST(Reader, UnknownVersionUnitIsSkipped) {
+TEST(Reader, UnknownVersionUnitIsSkipped)
+{
     Sections s;
     Bytes program;
     MainRows(program, 0);
@@ -230,7 +247,8 @@ TEST(Reader, UnknownVersionUnitIsSkipped) {
     EXPECT_EQ(Ask(s, 0x1018).line, 0);
 }
 
-TEST(Reader, UnknownInfoVersionUnitIsSkipped) {
+TEST(Reader, UnknownInfoVersionUnitIsSkipped)
+{
     Sections s = MainLineTable(5);
     OneFunctionUnit(s, 5);
     Bytes first = s.info;
@@ -247,7 +265,7 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped) {
 // a time for every line.
 struct WalkCase {
     const char* name;
-    Bytes Sections::*section;    // .debugInfo or .debugLine
+    Bytes Sections::*section;     // .debugInfo or .debugLine
     std::vector<uint8_t> before;  // bytes put before the section's one unit
     size_t zerosAfter;
     bool units;  // keep the compile unit (it covers the address 0x1018)
@@ -257,7 +275,10 @@ struct WalkCase {
     int line;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ShortUnitTest : public ::testing::TestWithParam<WalkCase> {};
 
@@ -293,17 +314,25 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"info_zero_region_first", &Sections::info, Zeros, 0, true, 0x1018, true, "", 11},
         WalkCase{"info_zero_region_last", &Sections::info, {}, ZeroRegion, true, 0x3000, true, "", 0},
         // Length 2: the version, and no room for the rest.
-        WalkCase{"info_unit_of_two_bytes_first", &Sections::info, {2, 0, 0, 0, 5, 0}, 0, true, 0x1018, true,
-                 "", 11},
+        WalkCase{
+            "info_unit_of_two_bytes_first", &Sections::info, {2, 0, 0, 0, 5, 0}, 0, true, 0x1018, true, "", 11},
         // A line table whose first program is short has no program to read.
-        WalkCase{"line_zero_length_program_first", &Sections::line, {0, 0, 0, 0}, 0, true, 0x1018, false, "",
+        WalkCase{
+            "line_zero_length_program_first", &Sections::line, {0, 0, 0, 0}, 0, true, 0x1018, false, "", 0},
+        WalkCase{"line_program_of_six_bytes_first",
+                 &Sections::line,
+                 {6, 0, 0, 0, 4, 0, 0, 0, 0, 0},
+                 0,
+                 true,
+                 0x1018,
+                 false,
+                 "",
                  0},
-        WalkCase{"line_program_of_six_bytes_first", &Sections::line, {6, 0, 0, 0, 4, 0, 0, 0, 0, 0}, 0, true,
-                 0x1018, false, "", 0},
         WalkCase{"line_zero_region_last", &Sections::line, {}, ZeroRegion, false, 0x3000, true, "", 0}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
-TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths) {
+TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths)
+{
     Sections s;
     Bytes p;
     LineLayout layout = MainFiles(5);
@@ -312,11 +341,11 @@ TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths) {
     OpSetAddress(p, 0x1000);
     OpAdvanceLine(p, 9);
     OpCopy(p);
-    p.u8(13).uleb(300).uleb(5);           // unknown standard opcode
-    p.u8(14);                             // another
+    p.u8(13).uleb(300).uleb(5);             // unknown standard opcode
+    p.u8(14);                               // another
     p.u8(0).uleb(4).u8(0x80).u8(1).u16(2);  // unknown extended opcode
-    p.u8(5).uleb(7);                      // set column
-    p.u8(0).uleb(2).u8(4).u8(3);          // set discriminator
+    p.u8(5).uleb(7);                        // set column
+    p.u8(0).uleb(2).u8(4).u8(3);            // set discriminator
     OpAdvancePc(p, 0x10);
     OpAdvanceLine(p, 1);
     OpCopy(p);
@@ -327,18 +356,19 @@ TEST(Reader, UnknownOpcodesSkippedByDeclaredLengths) {
     EXPECT_EQ(Ask(s, 0x1018).line, 11);
 }
 
-TEST(Reader, SpecialAndConstAddOpcodes) {
+TEST(Reader, SpecialAndConstAddOpcodes)
+{
     Sections s;
     Bytes p;
     LineLayout layout = MainFiles(5);
     layout.min_inst = 2;
     OpSetAddress(p, 0x1000);
-    OpCopy(p);                         // 0x1000 line 1
+    OpCopy(p);  // 0x1000 line 1
     // special: address += 2*(adj/14), line += -5 + adj%14; adj = 3*14 + 7 -> +6 bytes, +2 lines
     p.u8(static_cast<uint8_t>(13 + 3 * 14 + 7));
-    p.u8(8);                           // const_add_pc: (255-13)/14 = 17 ops = 34 bytes
-    p.u8(9).u16(4);                    // fixed_advance_pc: 4 bytes
-    p.u8(static_cast<uint8_t>(13 + 5)); // special: +0 bytes, line += 0
+    p.u8(8);                             // const_add_pc: (255-13)/14 = 17 ops = 34 bytes
+    p.u8(9).u16(4);                      // fixed_advance_pc: 4 bytes
+    p.u8(static_cast<uint8_t>(13 + 5));  // special: +0 bytes, line += 0
     OpAdvancePc(p, 8);
     OpEndSequence(p);
     s.line = LineUnit(layout, p);
@@ -349,7 +379,8 @@ TEST(Reader, SpecialAndConstAddOpcodes) {
     EXPECT_EQ(Ask(s, 0x1006 + 34 + 4 + 17).line, 0);
 }
 
-TEST(Reader, DroppedSequenceAtZeroIgnored) {
+TEST(Reader, DroppedSequenceAtZeroIgnored)
+{
     Sections s;
     Bytes p;
     Sequence(p, {{0, 77}}, 0x5000, 0);  // discarded code, relocated to 0
@@ -360,7 +391,8 @@ TEST(Reader, DroppedSequenceAtZeroIgnored) {
 }
 
 // Subprograms at 0 or at a tombstone must not hide the real one.
-TEST(Reader, DiscardedSubprogramsIgnored) {
+TEST(Reader, DiscardedSubprogramsIgnored)
+{
     Sections s = MainLineTable(5);
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtRanges, FormSecOffset}});
@@ -393,11 +425,15 @@ TEST(Reader, DiscardedSubprogramsIgnored) {
 
 // Version 5 indexed forms: addrx, strx, rnglistx with their bases, and the
 // range list kinds that use the address table.
-TEST(Reader, IndexedFormsAndRangeKinds) {
+TEST(Reader, IndexedFormsAndRangeKinds)
+{
     Sections s = MainLineTable(5);
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddrx}, {AtRanges, FormRnglistx},
-                {AtAddrBase, FormSecOffset}, {AtStrOffsetsBase, FormSecOffset},
+               {{AtStmtList, FormSecOffset},
+                {AtLowPc, FormAddrx},
+                {AtRanges, FormRnglistx},
+                {AtAddrBase, FormSecOffset},
+                {AtStrOffsetsBase, FormSecOffset},
                 {AtRnglistsBase, FormSecOffset}});
     AbbrevDecl(s.abbrev, 2, TagSubprogram, true, {{AtName, FormStrx1}, {AtRanges, FormRnglistx}});
     AbbrevDecl(s.abbrev, 3, TagSubprogram, false,
@@ -435,7 +471,8 @@ TEST(Reader, IndexedFormsAndRangeKinds) {
 // An out-of-line copy names itself through its abstract entry, which names
 // itself through the declaration; inlined copies inside do not win; the
 // name is cut before ':'.
-TEST(Reader, NameThroughOriginAndDeclaration) {
+TEST(Reader, NameThroughOriginAndDeclaration)
+{
     Sections s = MainLineTable(4);
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
@@ -531,8 +568,8 @@ TEST_P(NestedRoutineTest, NamesTheRoutineHoldingTheCode)
     struct {
         uint64_t address;
         const char* routine;
-    } cases[] = {{0x1011, "outer"},  {0x1041, "member"}, {0x1061, "nested"},
-                 {0x1081, "deep_member"}, {0x10a1, ""}, {0x10c1, "after"}};
+    } cases[] = {{0x1011, "outer"},       {0x1041, "member"}, {0x1061, "nested"},
+                 {0x1081, "deep_member"}, {0x10a1, ""},       {0x10c1, "after"}};
     for (const auto& c : cases)
         EXPECT_EQ(Text(Ask(s, c.address).routine), c.routine) << std::hex << c.address;
 }
@@ -585,13 +622,14 @@ INSTANTIATE_TEST_SUITE_P(Versions, RefAddrTest, ::testing::Values(2, 3, 4),
                          });
 
 // Version 4 range lists: base selection entries and the -2 tombstone.
-TEST(Reader, OldRangeListsWithBaseSelection) {
+TEST(Reader, OldRangeListsWithBaseSelection)
+{
     Sections s = MainLineTable(4);
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtRanges, FormSecOffset}});
     AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
     AbbrevEnd(s.abbrev);
-    s.ranges.u64(0x1000).u64(0x1100).u64(0).u64(0);  // unit, relative to base 0
+    s.ranges.u64(0x1000).u64(0x1100).u64(0).u64(0);        // unit, relative to base 0
     s.ranges.u64(~uint64_t{0} - 1).u64(~uint64_t{0} - 1);  // dropped
     s.ranges.u64(~uint64_t{0}).u64(0x1000).u64(0x40).u64(0x60).u64(0).u64(0);
     size_t u = BeginUnit(s.info, 4, 0);
@@ -614,7 +652,10 @@ struct DroppedBaseCase {
     int base;  // 0: address 0; 1: tombstone; 2: an address-table entry holding 0
 };
 
-void PrintTo(const DroppedBaseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DroppedBaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DroppedBaseTest : public ::testing::TestWithParam<DroppedBaseCase> {};
 
@@ -625,9 +666,9 @@ TEST_P(DroppedBaseTest, EntriesAfterItAreIgnored)
     Bytes program;
     MainRows(program, 0);
     s.line = LineUnit(MainFiles(c.version), program);
-    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8},
-                {AtAddrBase, FormSecOffset}});
+    AbbrevDecl(
+        s.abbrev, 1, TagCompileUnit, true,
+        {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}, {AtAddrBase, FormSecOffset}});
     AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
     AbbrevEnd(s.abbrev);
     const uint64_t ones = ~uint64_t{0};
@@ -662,18 +703,15 @@ TEST_P(DroppedBaseTest, EntriesAfterItAreIgnored)
     EXPECT_EQ(Text(Ask(s, 0x1091).routine), "gamma");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, DroppedBaseTest,
-                         ::testing::Values(DroppedBaseCase{"v5_base_address_0", 5, 0},
-                                           DroppedBaseCase{"v5_base_tombstone", 5, 1},
-                                           DroppedBaseCase{"v5_indexed_base_0", 5, 2},
-                                           DroppedBaseCase{"v4_base_address_0", 4, 0},
-                                           DroppedBaseCase{"v4_base_tombstone", 4, 1},
-                                           DroppedBaseCase{"v3_base_address_0", 3, 0}),
-                         [](const ::testing::TestParamInfo<DroppedBaseCase>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DroppedBaseTest,
+    ::testing::Values(DroppedBaseCase{"v5_base_address_0", 5, 0}, DroppedBaseCase{"v5_base_tombstone", 5, 1},
+                      DroppedBaseCase{"v5_indexed_base_0", 5, 2}, DroppedBaseCase{"v4_base_address_0", 4, 0},
+                      DroppedBaseCase{"v4_base_tombstone", 4, 1}, DroppedBaseCase{"v3_base_address_0", 3, 0}),
+    [](const ::testing::TestParamInfo<DroppedBaseCase>& i) { return std::string(i.param.name); });
 
-TEST(Reader, LongNamesCutAt254) {
+TEST(Reader, LongNamesCutAt254)
+{
     Sections s;
     Bytes program;
     MainRows(program, 0);
@@ -702,7 +740,8 @@ TEST(Reader, LongNamesCutAt254) {
 
 // File entries that take no bytes, in huge numbers, must not make the
 // reader count through them.
-TEST(Reader, EmptyFileEntriesEndQuickly) {
+TEST(Reader, EmptyFileEntriesEndQuickly)
+{
     Sections s;
     LineLayout layout = MainFiles(5);
     layout.bare_dir_count = uint64_t{1} << 62;
@@ -717,7 +756,8 @@ TEST(Reader, EmptyFileEntriesEndQuickly) {
 
 // Attributes of every kind of form before the ones the reader uses are
 // stepped over by their sizes.
-TEST(Reader, AllFormsAreSkipped) {
+TEST(Reader, AllFormsAreSkipped)
+{
     Sections s = MainLineTable(5);
     const uint64_t AtOther = 0x3b;  // an attribute the reader does not use
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
@@ -725,13 +765,14 @@ TEST(Reader, AllFormsAreSkipped) {
     AbbrevEnd(s.abbrev);
     s.abbrev.b.pop_back();  // reopen the table
     s.abbrev.uleb(2).uleb(TagSubprogram).u8(0);
-    const uint64_t forms[] = {FormBlock1, FormBlock2, FormBlock4, FormBlock, FormExprloc,
-                              FormData1, FormData2, FormData4, FormData8, FormData16,
-                              FormSdata, FormUdata, FormFlag, FormFlagPresent, FormRef1,
-                              FormRef2, FormRef4, FormRef8, FormRefUdata, FormRefAddr,
-                              FormRefSig8, FormString, FormStrp, FormLineStrp, FormStrx,
-                              FormStrx3, FormAddrx3, FormAddrx4, FormLoclistx, FormSecOffset};
-    for (uint64_t f : forms) s.abbrev.uleb(AtOther).uleb(f);
+    const uint64_t forms[] = {FormBlock1,  FormBlock2, FormBlock4, FormBlock,       FormExprloc,
+                              FormData1,   FormData2,  FormData4,  FormData8,       FormData16,
+                              FormSdata,   FormUdata,  FormFlag,   FormFlagPresent, FormRef1,
+                              FormRef2,    FormRef4,   FormRef8,   FormRefUdata,    FormRefAddr,
+                              FormRefSig8, FormString, FormStrp,   FormLineStrp,    FormStrx,
+                              FormStrx3,   FormAddrx3, FormAddrx4, FormLoclistx,    FormSecOffset};
+    for (uint64_t f : forms)
+        s.abbrev.uleb(AtOther).uleb(f);
     s.abbrev.uleb(AtOther).uleb(FormImplicitConst).sleb(-42);
     s.abbrev.uleb(AtOther).uleb(FormIndirect);
     s.abbrev.uleb(AtName).uleb(FormString).uleb(AtLowPc).uleb(FormAddr);
@@ -741,14 +782,15 @@ TEST(Reader, AllFormsAreSkipped) {
     s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
     s.info.uleb(2);
     s.info.u8(2).u16(0xaaaa).u16(3).u8(1).u8(2).u8(3).u32(1).u8(0xff).uleb(2).u16(0xbbbb);
-    s.info.uleb(1).u8(7);                                // exprloc
-    s.info.u8(1).u16(2).u32(3).u64(4);                   // data1..8
-    for (int i = 0; i < 16; ++i) s.info.u8(0xcc);        // data16
-    s.info.sleb(-1000).uleb(1000).u8(1);                 // sdata, udata, flag
-    s.info.u8(1).u16(2).u32(3).u64(4).uleb(5).u32(6);   // refs
+    s.info.uleb(1).u8(7);               // exprloc
+    s.info.u8(1).u16(2).u32(3).u64(4);  // data1..8
+    for (int i = 0; i < 16; ++i)
+        s.info.u8(0xcc);                               // data16
+    s.info.sleb(-1000).uleb(1000).u8(1);               // sdata, udata, flag
+    s.info.u8(1).u16(2).u32(3).u64(4).uleb(5).u32(6);  // refs
     s.info.u64(0x1234567890).str("skipped").u32(0).u32(0).uleb(3);
     s.info.u8(1).u16(2).u8(0).u16(3).u32(4).uleb(5).u32(6);  // strx3 .. sec_offset
-    s.info.uleb(FormData2).u16(0x5555);                 // indirect
+    s.info.uleb(FormData2).u16(0x5555);                      // indirect
     s.info.str("omega").u64(0x1000).uleb(0x100);
     s.info.uleb(0);
     EndUnit(s.info, u);
@@ -756,7 +798,8 @@ TEST(Reader, AllFormsAreSkipped) {
 }
 
 // An unknown form makes the unit undecodable but does not stop the line.
-TEST(Reader, UnknownFormDropsOnlyTheRoutine) {
+TEST(Reader, UnknownFormDropsOnlyTheRoutine)
+{
     Sections s = MainLineTable(5);
     AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
                {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
@@ -774,7 +817,8 @@ TEST(Reader, UnknownFormDropsOnlyTheRoutine) {
 
 // A line table none of whose programs can be read is unusable as a whole,
 // even where the unit entries would name the routine.
-TEST(Reader, LineTableWithNoReadableProgramIsUnusable) {
+TEST(Reader, LineTableWithNoReadableProgramIsUnusable)
+{
     Sections s = MainLineTable(5);
     s.line.b.resize(s.line.size() / 2);
     OneFunctionUnit(s, 5);
@@ -785,7 +829,8 @@ TEST(Reader, LineTableWithNoReadableProgramIsUnusable) {
 }
 
 // Code that no line row covers still names its routine.
-TEST(Reader, RoutineWithoutLineRow) {
+TEST(Reader, RoutineWithoutLineRow)
+{
     Sections s;
     Bytes program;
     Sequence(program, {{0x2000, 40}}, 0x2010, 0);
@@ -797,7 +842,8 @@ TEST(Reader, RoutineWithoutLineRow) {
     EXPECT_EQ(Text(a.source), "");
 }
 
-TEST(Reader, AddressZeroFindsNothing) {
+TEST(Reader, AddressZeroFindsNothing)
+{
     Sections s = MainLineTable(5);
     EXPECT_EQ(Ask(s, 0).line, 0);
 }

@@ -4,17 +4,21 @@
 #include <fstream>
 #include <iterator>
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<uint8_t> ReadWholeFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<FunctionSymbol> FixtureFunctions(const std::string& file, const std::string& part,
-                                             const std::string& nm) {
+                                             const std::string& nm)
+{
     std::vector<FunctionSymbol> out;
     for (const Symbol& s : ReadSymbols(nm, file)) {
-        if (s.type != 't' && s.type != 'T') continue;
-        if (s.name != "main" && s.name.find(part) == std::string::npos) continue;
+        if (s.type != 't' && s.type != 'T')
+            continue;
+        if (s.name != "main" && s.name.find(part) == std::string::npos)
+            continue;
         out.push_back({s.name, s.address, s.size});
     }
     return out;
@@ -47,17 +51,22 @@ std::string BareName(const std::string& demangled)
     return s.substr(0, s.find('('));
 }
 
-std::string BaseName(const std::string& path) {
+std::string BaseName(const std::string& path)
+{
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Text(const BoundedString& b) { return std::string(b.text, b.len); }
+std::string Text(const BoundedString& b)
+{
+    return std::string(b.text, b.len);
+}
 
 std::string FixtureTestName(const ::testing::TestParamInfo<std::string>& info)
 {
     std::string n = info.param;
     for (char& c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     return n;
 }

@@ -20,7 +20,6 @@ struct FunctionSymbol {
 std::vector<FunctionSymbol> FixtureFunctions(const std::string& file, const std::string& part,
                                              const std::string& nm = "nm");
 
-
 // "ns::f(int)" -> "f"; "f" -> "f"; "f(int)::{lambda(int)#1}::operator()(int) const"
 // -> "operator()".
 std::string BareName(const std::string& demangled);

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sched.h>
 #include <signal.h>
@@ -63,7 +63,8 @@ void ExpectReportFor(const RunResult& o, int code)
     std::vector<std::string> lines;
     ASSERT_TRUE(SplitCrLf(o.out, lines)) << o.out;
     ASSERT_EQ(lines.size(), 4u) << o.out;
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("Runtime error " + std::to_string(code) + " at \\$[0-9A-F]{16}")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex("Runtime error " + std::to_string(code) + " at \\$[0-9A-F]{16}")))
         << lines[0];
     EXPECT_EQ(lines[3], "");
 }
@@ -102,7 +103,7 @@ TEST_F(Linux, ReportIntoAFileOverTheLimitKeepsTheStatus)
         long limit;
         std::string input;  // empty: tovrax.in is missing
         int status;
-        size_t kept;        // bytes of the report that reach the file
+        size_t kept;  // bytes of the report that reach the file
     } cases[] = {
         {"no room, missing input", 0, "", 2, 0},
         {"no room, output over the limit", 0, "1 2 3 4", 101, 0},
@@ -133,7 +134,8 @@ TEST_F(Linux, OutputThatIsTheInputFileFailsWith5)
         const char* name;
         void (*link)(const std::string& in, const std::string& out);
     } cases[] = {
-        {"hard link", [](const std::string& in, const std::string& out) { std::filesystem::create_hard_link(in, out); }},
+        {"hard link",
+         [](const std::string& in, const std::string& out) { std::filesystem::create_hard_link(in, out); }},
         {"output a symlink to the input",
          [](const std::string&, const std::string& out) { std::filesystem::create_symlink("tovrax.in", out); }},
         {"input a symlink to the output",
@@ -223,7 +225,8 @@ struct RefusedCase {
 
 // Each case in a fresh pair of files; the report names its line only when
 // the program's own image could be mapped.
-void RunRefusedCase(const std::string& dir, const RefusedCase& c, const std::vector<Refusal>& refusals, bool named)
+void RunRefusedCase(const std::string& dir, const RefusedCase& c, const std::vector<Refusal>& refusals,
+                    bool named)
 {
     SCOPED_TRACE(c.name);
     std::string in = dir + "/tovrax.in", out = dir + "/tovrax.out";
@@ -292,7 +295,8 @@ TEST_F(Linux, NoStatusCallRefusesBeforeTruncating)
 TEST_F(Linux, OutputOfUnknownIdentityIsRefusedUntouched)
 {
     if (!ProgramStartsAlone())
-        GTEST_SKIP() << "under an emulator or a dynamic loader the program's descriptors are not known in advance";
+        GTEST_SKIP()
+            << "under an emulator or a dynamic loader the program's descriptors are not known in advance";
     std::vector<Refusal> refusals;
     for (Refusal r : StatusRefusals(EPERM, true)) {
         r.minFd = 4;
@@ -323,7 +327,9 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.firstTaken == 3 && !ProgramStartsAlone()) {
-            std::printf("skipped: %s (an emulator's or a dynamic loader's own closes need a descriptor below 10)\n", c.name);
+            std::printf(
+                "skipped: %s (an emulator's or a dynamic loader's own closes need a descriptor below 10)\n",
+                c.name);
             continue;
         }
         for (int e : {EIO, ENOSPC, EDQUOT}) {
@@ -353,8 +359,9 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
 TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
 {
     if (!ProgramStartsAlone())
-        GTEST_SKIP() << "an emulator or a sanitizer's run-time makes these calls for itself: refused, it cannot "
-                        "start or end";
+        GTEST_SKIP()
+            << "an emulator or a sanitizer's run-time makes these calls for itself: refused, it cannot "
+               "start or end";
     struct Case {
         const char* name;
         long call;
@@ -366,8 +373,10 @@ TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
     } cases[] = {
         {"exit_group", SYS_exit_group, "1 2 3 4", -1, StdoutMode::Pipe, 0, "2"},
         {"exit_group, after a report", SYS_exit_group, "", -1, StdoutMode::Pipe, 2, nullptr},
-        {"rt_sigaction, output over the file-size limit", SYS_rt_sigaction, "1 2 3 4", 0, StdoutMode::Pipe, 101, ""},
-        {"rt_sigaction, report into a closed pipe", SYS_rt_sigaction, "", -1, StdoutMode::BrokenPipe, 2, nullptr},
+        {"rt_sigaction, output over the file-size limit", SYS_rt_sigaction, "1 2 3 4", 0, StdoutMode::Pipe, 101,
+         ""},
+        {"rt_sigaction, report into a closed pipe", SYS_rt_sigaction, "", -1, StdoutMode::BrokenPipe, 2,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +423,8 @@ TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
 TEST_F(Linux, ReportUnderADescriptorLimitBelowThree)
 {
     if (!ProgramStartsAlone())
-        GTEST_SKIP() << "an emulator or a dynamic loader cannot start without free descriptors for its libraries";
+        GTEST_SKIP()
+            << "an emulator or a dynamic loader cannot start without free descriptors for its libraries";
     struct Case {
         int limit;
         bool closeStdin;
@@ -448,7 +458,8 @@ TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
     // In a child with a mount namespace of its own; it prints what it found.
     RunResult r = RunInChild([&] {
         if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", a.c_str(), "tmpfs", 0, nullptr) != 0 || mount("tmpfs", b.c_str(), "tmpfs", 0, nullptr) != 0) {
+            mount("tmpfs", a.c_str(), "tmpfs", 0, nullptr) != 0 ||
+            mount("tmpfs", b.c_str(), "tmpfs", 0, nullptr) != 0) {
             std::printf("skip: no private tmpfs mounts here (needs root)");
             std::fflush(stdout);
             _exit(0);
@@ -456,7 +467,8 @@ TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
         WriteFile(a + "/tovrax.in", "1 2 3 4");
         WriteFile(b + "/target", "old");
         std::filesystem::create_symlink(b + "/target", a + "/tovrax.out");
-        struct stat in{}, out{};
+        struct stat in {
+        }, out{};
         stat((a + "/tovrax.in").c_str(), &in);
         stat((b + "/target").c_str(), &out);
         if (in.st_ino != out.st_ino || in.st_dev == out.st_dev) {
@@ -468,7 +480,8 @@ TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
         o.dir = a;
         o.program = program;
         RunResult run = RunProgram(o);
-        std::printf("status %d, out [%s], report [%s]", run.status, ReadFile(b + "/target").c_str(), run.out.c_str());
+        std::printf("status %d, out [%s], report [%s]", run.status, ReadFile(b + "/target").c_str(),
+                    run.out.c_str());
         std::fflush(stdout);
         _exit(0);
     });

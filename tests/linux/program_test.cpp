@@ -42,7 +42,8 @@ TEST(Program, HasNoCLibrarySymbols)
             EXPECT_NE(s.type, 'U') << "undefined: " << s.name;
         }
         EXPECT_GT(symbols.size(), 20u);
-        EXPECT_EQ(Output("readelf --program-headers --wide " + ShellQuote(program)).find("INTERP"), std::string::npos)
+        EXPECT_EQ(Output("readelf --program-headers --wide " + ShellQuote(program)).find("INTERP"),
+                  std::string::npos)
             << "no program interpreter";
     }
 }
@@ -50,7 +51,8 @@ TEST(Program, HasNoCLibrarySymbols)
 // The start-up runs no constructors: there must be none to run.
 TEST(Program, HasNoInitializationArrays)
 {
-    const std::regex section(R"(\]\s+(\.init_array|\.preinit_array|\.fini_array|\.ctors|\.dtors|\.init|\.fini)\s+\S+\s+\S+\s+\S+\s+([0-9a-f]+))");
+    const std::regex section(
+        R"(\]\s+(\.init_array|\.preinit_array|\.fini_array|\.ctors|\.dtors|\.init|\.fini)\s+\S+\s+\S+\s+\S+\s+([0-9a-f]+))");
     for (const std::string& program : Programs()) {
         SCOPED_TRACE(program);
         std::string sections = Output("readelf --section-headers --wide " + ShellQuote(program));

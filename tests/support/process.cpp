@@ -61,7 +61,9 @@ static bool HasInterpreter(const std::string& path)
             v |= uint64_t{static_cast<unsigned char>(elf[at + i])} << (8 * i);
         return v;
     };
-    if (elf.size() < 64 || elf.compare(0, 4, "\x7f" "ELF") != 0)
+    if (elf.size() < 64 || elf.compare(0, 4,
+                                       "\x7f"
+                                       "ELF") != 0)
         return false;
     uint64_t table = word(32, 8), entrySize = word(54, 2), count = word(56, 2);
     for (uint64_t i = 0; i < count; i++)

@@ -16,8 +16,8 @@ struct RunOptions {
     std::vector<std::string> args;  // arguments after the program name
     StdoutMode out = StdoutMode::Pipe;
     bool closeStdin = false;
-    std::string outFile;            // standard output's file in File mode
-    unsigned timeout = 60;          // seconds; a run that takes longer ends by SIGALRM
+    std::string outFile;    // standard output's file in File mode
+    unsigned timeout = 60;  // seconds; a run that takes longer ends by SIGALRM
     // Runs in the child after it has entered `dir`, before the program
     // starts; false ends the child with ChildSetupFailed.
     std::function<bool()> childSetup;
@@ -79,4 +79,3 @@ struct TempDir {
     ~TempDir();
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
-

@@ -26,7 +26,8 @@ namespace {
 
 std::string NamedLine(const std::string& hex, const std::string& marker)
 {
-    return "  $" + hex + "  main,  line " + std::to_string(MarkedLine("solver/main.cpp", marker)) + " of solver/main.cpp";
+    return "  $" + hex + "  main,  line " + std::to_string(MarkedLine("solver/main.cpp", marker)) +
+           " of solver/main.cpp";
 }
 
 const char* const ReadChecks[] = {"read A", "read B", "read C", "read D"};
@@ -45,7 +46,8 @@ void ExpectReport(const RunResult& r, int code, const std::string& marker, Names
     ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
     ASSERT_EQ(lines.size(), 4u) << r.out;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
+    ASSERT_TRUE(std::regex_match(lines[0], m,
+                                 std::regex("Runtime error " + std::to_string(code) + " at \\$([0-9A-F]{16})")))
         << lines[0];
     std::string hex = m[1].str();
     if (names == Names::PlainOrRoutine) {

@@ -22,7 +22,8 @@ void StartRunTime()
 
 ForgedStack::ForgedStack()
 {
-    base = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    base =
+        static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(base + 4096, 4096, PROT_NONE);
 }
 
@@ -50,7 +51,8 @@ std::string Plain(uintptr_t address)
 std::string Header(int code, uintptr_t address)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Runtime error %d at $%016llX", code, static_cast<unsigned long long>(address));
+    std::snprintf(buf, sizeof buf, "Runtime error %d at $%016llX", code,
+                  static_cast<unsigned long long>(address));
     return buf;
 }
 

@@ -1,8 +1,8 @@
 // A main program with line information that faults at a known line: a store
 // through a null pointer that is the first instruction of its line, so the
 // line before it ends just below the faulting address.
-#include "runtime/runerror.h"
 #include "tests/windows/faultline.h"
+#include "runtime/runerror.h"
 #include "textio/os.h"
 
 namespace {

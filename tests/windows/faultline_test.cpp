@@ -20,7 +20,8 @@ TEST(FaultLine, FirstAddressLineNamesTheFaultingLine)
     std::smatch m;
     std::regex first("Runtime error 216 at \\$([0-9A-F]{16})\r\n  \\$\\1  ([^\r\n]*)\r\n");
     ASSERT_TRUE(std::regex_search(r.out, m, first)) << r.out;
-    EXPECT_EQ(m[2].str(), "StoreThroughNull,  line " + std::to_string(FaultLine) + " of tests/windows/faultline.cpp")
+    EXPECT_EQ(m[2].str(),
+              "StoreThroughNull,  line " + std::to_string(FaultLine) + " of tests/windows/faultline.cpp")
         << r.out;
 }
 

@@ -249,9 +249,9 @@ TEST(OsConsole, CodePagesThatCountCharacters)
         uint32_t codepage;
         bool counts;
     } cases[] = {
-        {1200, true},   {1201, true},  {12000, true}, {12001, true}, {65000, true}, {65001, true},
-        {437, false},   {850, false},  {1252, false}, {936, false},  {932, false},  {54936, false},
-        {65002, false}, {0, false},    {1199, false}, {28591, false},
+        {1200, true},   {1201, true}, {12000, true}, {12001, true},  {65000, true}, {65001, true},
+        {437, false},   {850, false}, {1252, false}, {936, false},   {932, false},  {54936, false},
+        {65002, false}, {0, false},   {1199, false}, {28591, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsMultiByteCodePage(c.codepage), c.counts) << c.codepage;

@@ -132,7 +132,9 @@ BoundedString FaultingFormatter(void* address)
     HandleErrorAddrFrame(201, reinterpret_cast<void*>(0x1234), nullptr);
 }
 
-[[gnu::noinline]] void Finish(void*) {}
+[[gnu::noinline]] void Finish(void*)
+{
+}
 
 [[gnu::noinline]] void FailedCheckInner()
 {

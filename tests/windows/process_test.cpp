@@ -141,8 +141,8 @@ TEST(Program, ReportNamesLinesWhileTheProgramIsHeldForDeletion)
     EXPECT_NE(free.out.find(" line "), std::string::npos) << free.out;
 
     HANDLE held = CreateFileA((HomeDir() + "tovrax.exe").c_str(), DELETE | GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ChildResult r = RunChild("tovrax.exe", {}, dir.path);
     CloseHandle(held);
@@ -320,9 +320,8 @@ TEST(Guard, FaultsAndErrorsReturnFalse)
 {
     ChildResult r = Probe("guard");
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(r.out,
-              "finish true\r\nfault false\r\nout of guard\r\nerror false\r\n"
-              "fault false\r\nfinish true\r\n");
+    EXPECT_EQ(r.out, "finish true\r\nfault false\r\nout of guard\r\nerror false\r\n"
+                     "fault false\r\nfinish true\r\n");
 }
 
 // The walk faults on its first frame: the report ends there, and the exit

@@ -51,8 +51,9 @@ bool OpenChildOut(ChildOut out, const std::string& dir, HANDLE& child, HANDLE& r
         return true;
     case ChildOut::File:
     case ChildOut::Nul:
-        child = CreateFileA(out == ChildOut::Nul ? "NUL" : (dir + ChildOutFile).c_str(), GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        child =
+            CreateFileA(out == ChildOut::Nul ? "NUL" : (dir + ChildOutFile).c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         return child != INVALID_HANDLE_VALUE;
     case ChildOut::Null: return true;
     case ChildOut::Invalid: child = INVALID_HANDLE_VALUE; return true;
@@ -88,7 +89,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     PROCESS_INFORMATION pi{};
     std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
-    BOOL ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
+    BOOL ok =
+        CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
     if (IsOwnHandle(childOut))
         CloseHandle(childOut);
     if (!ok) {

@@ -34,7 +34,8 @@ static void SetUpAltStack()
     if (AltStackGuard != 0 || Mprotect(AltStackArea, PageSize, PROT_NONE) != 0)
         return;
     AltStackGuard = reinterpret_cast<uintptr_t>(AltStackArea);
-    SetSigAltStack(SigStack{reinterpret_cast<void*>(AltStackGuard + PageSize + AltStackSlack), 0, AltStackSize});
+    SetSigAltStack(
+        SigStack{reinterpret_cast<void*>(AltStackGuard + PageSize + AltStackSlack), 0, AltStackSize});
 }
 
 // A stack overflow shows as an access next to the stack pointer to memory

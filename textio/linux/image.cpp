@@ -33,7 +33,8 @@ uint64_t StackAuxValue(const uint64_t* stack, uint64_t type)
 bool do_mapfile(const char* path, MappedFile& m)
 {
     m = MappedFile{};
-    long fd = OpenAt(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    long fd =
+        OpenAt(path != nullptr ? path : "/proc/self/exe", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
     FileStatus st;

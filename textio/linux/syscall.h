@@ -13,10 +13,10 @@
 namespace kernel {
 
 // ---- errno values ----
-inline constexpr int EPERM = 1, ENOENT = 2, EINTR = 4, EIO = 5, EBADF = 9, EACCES = 13, EBUSY = 16,
-                     EEXIST = 17, ENOTDIR = 20, EISDIR = 21, EINVAL = 22, ENFILE = 23, EMFILE = 24,
-                     ETXTBSY = 26, EFBIG = 27, ENOSPC = 28, EROFS = 30, EPIPE = 32, ENAMETOOLONG = 36,
-                     ENOSYS = 38, ENOTEMPTY = 39, ELOOP = 40, EDQUOT = 122;
+inline constexpr int EPERM = 1, ENOENT = 2, EINTR = 4, EIO = 5, EBADF = 9, EACCES = 13, EBUSY = 16, EEXIST = 17,
+                     ENOTDIR = 20, EISDIR = 21, EINVAL = 22, ENFILE = 23, EMFILE = 24, ETXTBSY = 26, EFBIG = 27,
+                     ENOSPC = 28, EROFS = 30, EPIPE = 32, ENAMETOOLONG = 36, ENOSYS = 38, ENOTEMPTY = 39,
+                     ELOOP = 40, EDQUOT = 122;
 
 // ---- Files ----
 inline constexpr int O_RDONLY = 0, O_WRONLY = 01, O_CREAT = 0100, O_NOCTTY = 0400, O_TRUNC = 01000,
@@ -65,19 +65,32 @@ inline long Write(int fd, const void* buffer, size_t n)
 {
     return Syscall(nr::write, fd, reinterpret_cast<long>(buffer), static_cast<long>(n));
 }
-inline long Close(int fd) { return Syscall(nr::close, fd); }
-inline long Ftruncate(int fd, long size) { return Syscall(nr::ftruncate, fd, size); }
+inline long Close(int fd)
+{
+    return Syscall(nr::close, fd);
+}
+inline long Ftruncate(int fd, long size)
+{
+    return Syscall(nr::ftruncate, fd, size);
+}
 inline long FdStatx(int fd, uint32_t mask, Statx& st)
 {
     return Syscall(nr::statx, fd, reinterpret_cast<long>(""), AT_EMPTY_PATH, mask, reinterpret_cast<long>(&st));
 }
-inline long Fstat(int fd, KernelStat& st) { return Syscall(nr::fstat, fd, reinterpret_cast<long>(&st)); }
-inline long Fcntl(int fd, int command) { return Syscall(nr::fcntl, fd, command); }
+inline long Fstat(int fd, KernelStat& st)
+{
+    return Syscall(nr::fstat, fd, reinterpret_cast<long>(&st));
+}
+inline long Fcntl(int fd, int command)
+{
+    return Syscall(nr::fcntl, fd, command);
+}
 // Polls without waiting.
 inline long PollNow(PollFd* fds, unsigned long n)
 {
     const int64_t zero[2] = {0, 0};  // timespec
-    return Syscall(nr::ppoll, reinterpret_cast<long>(fds), static_cast<long>(n), reinterpret_cast<long>(zero), 0, 0);
+    return Syscall(nr::ppoll, reinterpret_cast<long>(fds), static_cast<long>(n), reinterpret_cast<long>(zero),
+                   0, 0);
 }
 inline long ReadLink(const char* path, char* buffer, size_t cap)
 {
@@ -95,7 +108,10 @@ inline long Mmap(void* at, size_t size, int prot, int flags, int fd, long offset
 {
     return Syscall(nr::mmap, reinterpret_cast<long>(at), static_cast<long>(size), prot, flags, fd, offset);
 }
-inline bool MmapFailed(long result) { return result < 0 && result > -4096; }
+inline bool MmapFailed(long result)
+{
+    return result < 0 && result > -4096;
+}
 inline long Munmap(const void* at, size_t size)
 {
     return Syscall(nr::munmap, reinterpret_cast<long>(at), static_cast<long>(size));
@@ -146,7 +162,10 @@ inline long RaiseInThisThread(int sig)
 {
     return Syscall(nr::tgkill, Syscall(nr::getpid), Syscall(nr::gettid), sig);
 }
-inline long SetSigAltStack(const SigStack& ss) { return Syscall(nr::sigaltstack, reinterpret_cast<long>(&ss), 0); }
+inline long SetSigAltStack(const SigStack& ss)
+{
+    return Syscall(nr::sigaltstack, reinterpret_cast<long>(&ss), 0);
+}
 
 // ---- Process ----
 inline constexpr uint64_t AT_NULL = 0, AT_ENTRY = 9;

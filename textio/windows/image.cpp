@@ -34,8 +34,8 @@ bool do_mapfile(const char* path, MappedFile& m)
     if (view == nullptr)
         return false;
     auto pair = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
-    m = MappedFile{static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart), info.dwVolumeSerialNumber,
-                   pair(info.nFileIndexHigh, info.nFileIndexLow),
+    m = MappedFile{static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart),
+                   info.dwVolumeSerialNumber, pair(info.nFileIndexHigh, info.nFileIndexLow),
                    pair(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
     return true;
 }

@@ -2,8 +2,8 @@
 // pointer is read on the line before, and the zero stored needs no register
 // loaded for it (AArch64 has a zero register), so the faulting store is the
 // first instruction of its own line on x86-64 and AArch64 alike.
-#include "runtime/runerror.h"
 #include "solver/main.h"
+#include "runtime/runerror.h"
 
 int* volatile Target = nullptr;
 

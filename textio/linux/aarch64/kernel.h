@@ -83,9 +83,18 @@ inline uint64_t ContextWord(const void* ucontext, int index)
     return static_cast<const uint64_t*>(ucontext)[index];
 }
 inline constexpr int ContextX0 = 176 / 8 + 1;
-inline uintptr_t ContextFrame(const void* ucontext) { return ContextWord(ucontext, ContextX0 + 29); }
-inline uintptr_t ContextSp(const void* ucontext) { return ContextWord(ucontext, ContextX0 + 31); }
-inline uintptr_t ContextPc(const void* ucontext) { return ContextWord(ucontext, ContextX0 + 32); }
+inline uintptr_t ContextFrame(const void* ucontext)
+{
+    return ContextWord(ucontext, ContextX0 + 29);
+}
+inline uintptr_t ContextSp(const void* ucontext)
+{
+    return ContextWord(ucontext, ContextX0 + 31);
+}
+inline uintptr_t ContextPc(const void* ucontext)
+{
+    return ContextWord(ucontext, ContextX0 + 32);
+}
 
 // GuardState (stubs.h) as stubs.cpp uses it: x19-x28, x29, x30 (the return
 // address), the stack pointer, d8-d15, then the active flag.

@@ -75,9 +75,18 @@ inline uint64_t ContextRegister(const void* ucontext, int index)
 {
     return static_cast<const uint64_t*>(ucontext)[5 + index];
 }
-inline uintptr_t ContextFrame(const void* ucontext) { return ContextRegister(ucontext, 10); }
-inline uintptr_t ContextSp(const void* ucontext) { return ContextRegister(ucontext, 15); }
-inline uintptr_t ContextPc(const void* ucontext) { return ContextRegister(ucontext, 16); }
+inline uintptr_t ContextFrame(const void* ucontext)
+{
+    return ContextRegister(ucontext, 10);
+}
+inline uintptr_t ContextSp(const void* ucontext)
+{
+    return ContextRegister(ucontext, 15);
+}
+inline uintptr_t ContextPc(const void* ucontext)
+{
+    return ContextRegister(ucontext, 16);
+}
 
 // GuardState (stubs.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
 // pointer after the return and the return address, then the active flag.
