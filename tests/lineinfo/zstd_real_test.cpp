@@ -63,9 +63,9 @@ protected:
     {
         Dir = TempDir();
         ASSERT_FALSE(Dir.empty());
-        RunCapture("cp " LINEINFO_ZSTD_PROGRAM " " + Dir + "/program && cp " LINEINFO_ZSTD_SECTIONS " " + Dir +
-                   "/sections");
-        std::string script = "cd " + Dir +
+        RunCapture("cp " + ShellQuote(LINEINFO_ZSTD_PROGRAM) + " " + ShellQuote(Dir + "/program") + " && cp " +
+                   ShellQuote(LINEINFO_ZSTD_SECTIONS) + " " + ShellQuote(Dir + "/sections"));
+        std::string script = "cd " + ShellQuote(Dir) +
                              " && { cat program; head -c 300000 /dev/zero; head -c 150000 /dev/urandom;" +
                              " cat sections; printf 'abababababababab%.0s' $(seq 1 2000); } > mixed";
         for (const char* input : Inputs)
@@ -236,7 +236,7 @@ TEST_F(ZstdReal, EveryTruncationIsRefused)
 // checksum, decode; with the checksum changed, they are refused.
 TEST_F(ZstdReal, ChecksumOfEveryLength)
 {
-    std::string script = "cd " + Dir;
+    std::string script = "cd " + ShellQuote(Dir);
     for (int n = 0; n <= 70; n++)
         script +=
             " && head -c " + std::to_string(n) + " sections | zstd -q -c --check > short" + std::to_string(n);
