@@ -432,20 +432,21 @@ struct Packed : Copy {
         std::string pack = " --compress-debug-sections" + std::string(c.option) + " ";
         std::string program = ProgramPath();
         if (c.holder == Holder::Program) {
-            Shell(Objcopy() + pack + program + " " + copy);
+            Shell(Objcopy() + pack + Q(program) + " " + Q(copy));
             return copy;
         }
         if (c.holder == Holder::DebugLink) {
             std::string debug = bin + "/tovrax.debug";
-            Shell(Objcopy() + "--only-keep-debug" + pack + program + " " + debug);
-            Shell("cd " + bin + " && " + Objcopy() + "--strip-debug --add-gnu-debuglink=tovrax.debug " +
-                  program + " " + copy);
+            Shell(Objcopy() + "--only-keep-debug" + pack + Q(program) + " " + Q(debug));
+            Shell("cd " + Q(bin) + " && " + Objcopy() + "--strip-debug --add-gnu-debuglink=tovrax.debug " +
+                  Q(program) + " " + Q(copy));
             return debug;
         }
         // By build ID, under lib/debug/.build-id beside bin/; the stripped
         // program has no debug link.
         std::string note = top + "/note";
-        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + note + " " + program + " " + top + "/scratch");
+        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + Q(note) + " " + Q(program) + " " +
+              Q(top + "/scratch"));
         std::string id, bytes = ReadFile(note);
         for (size_t i = 16; i < bytes.size(); i++)
             id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) >> 4],
@@ -454,8 +455,8 @@ struct Packed : Copy {
         std::string folder = top + "/lib/debug/.build-id/" + id.substr(0, 2);
         std::filesystem::create_directories(folder);
         std::string debug = folder + "/" + id.substr(2) + ".debug";
-        Shell(Objcopy() + "--only-keep-debug" + pack + program + " " + debug);
-        Shell(Objcopy() + "--strip-debug " + program + " " + copy);
+        Shell(Objcopy() + "--only-keep-debug" + pack + Q(program) + " " + Q(debug));
+        Shell(Objcopy() + "--strip-debug " + Q(program) + " " + Q(copy));
         return debug;
     }
 
@@ -601,7 +602,7 @@ TEST_F(Copy, DamagedCompressedSectionsGivePlainLines)
         if (ProgramIsWindows() && std::string(c.option) != "=zlib-gnu")
             continue;
         std::string option = ProgramIsWindows() ? "" : c.option;
-        Shell(Objcopy() + "--compress-debug-sections" + option + " " + ProgramPath() + " " + copy);
+        Shell(Objcopy() + "--compress-debug-sections" + option + " " + Q(ProgramPath()) + " " + Q(copy));
         std::string bytes = ReadFile(copy);
         c.apply(bytes);
         std::filesystem::remove(copy);

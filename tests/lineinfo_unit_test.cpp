@@ -197,7 +197,8 @@ TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
 {
     TempDir dir;
     std::string packed = dir.File("tovrax");
-    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + ProgramFile + " " + packed;
+    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + ShellQuote(ProgramFile) +
+                       " " + ShellQuote(packed);
     ASSERT_EQ(std::system(pack.c_str()), 0);
     uint64_t start = 0, size = 0;
     MainProgram(start, size);

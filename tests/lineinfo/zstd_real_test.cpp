@@ -63,24 +63,29 @@ protected:
     {
         Dir = TempDir();
         ASSERT_FALSE(Dir.empty());
-        RunCapture("cp " LINEINFO_ZSTD_PROGRAM " " + Dir + "/program && cp " LINEINFO_ZSTD_SECTIONS " " + Dir +
-                   "/sections");
-        std::string script = "cd " + Dir +
+        std::string script = "cp " + ShellQuote(LINEINFO_ZSTD_PROGRAM) + " " + ShellQuote(Dir + "/program") +
+                             " && cp " + ShellQuote(LINEINFO_ZSTD_SECTIONS) + " " +
+                             ShellQuote(Dir + "/sections") + " && cd " + ShellQuote(Dir) +
                              " && { cat program; head -c 300000 /dev/zero; head -c 150000 /dev/urandom;" +
                              " cat sections; printf 'abababababababab%.0s' $(seq 1 2000); } > mixed";
         for (const char* input : Inputs)
             for (const Setting& s : Settings)
                 script +=
                     std::string(" && zstd -q -c ") + s.options + " " + input + " > " + input + "." + s.name;
-        RunCapture(script + " && : > empty && zstd -q -f empty -o empty.zst && echo done");
+        Made = RunCapture(script + " && : > empty && zstd -q -f empty -o empty.zst && echo done") == "done\n";
     }
+    // Every case reads the inputs made above; without them it fails here,
+    // not on a missing file.
+    void SetUp() override { ASSERT_TRUE(Made) << "the zstd inputs were not made in " << Dir; }
     static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
 
     static Bytes File(const std::string& name) { return ReadWholeFile(Dir + "/" + name); }
     static std::string Dir;
+    static bool Made;
 };
 
 std::string ZstdReal::Dir;
+bool ZstdReal::Made = false;
 
 TEST_F(ZstdReal, EverySettingDecodesExactlyAndOnlyToItsSize)
 {
@@ -236,7 +241,7 @@ TEST_F(ZstdReal, EveryTruncationIsRefused)
 // checksum, decode; with the checksum changed, they are refused.
 TEST_F(ZstdReal, ChecksumOfEveryLength)
 {
-    std::string script = "cd " + Dir;
+    std::string script = "cd " + ShellQuote(Dir);
     for (int n = 0; n <= 70; n++)
         script +=
             " && head -c " + std::to_string(n) + " sections | zstd -q -c --check > short" + std::to_string(n);
