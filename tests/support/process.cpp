@@ -1,5 +1,6 @@
 #include "tests/support/process.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -143,7 +144,23 @@ void ExecCommand(std::vector<std::string> command)
     execvp(argv[0], argv.data());
 }
 
+static RunResult RunProgramOnce(const RunOptions& o);
+
+// Under Wine a run that ends with status 1 and writes nothing is Wine's own
+// start-up failing (seen now and then when many Wine processes start at
+// once), never the program's: no status of the program is 1 where the tests
+// run it. Such a run is made once more.
 RunResult RunProgram(const RunOptions& o)
+{
+    RunResult r = RunProgramOnce(o);
+    if (ProgramIsWindows() && r.exited && r.status == 1 && r.out.empty() && o.out == StdoutMode::Pipe) {
+        std::fprintf(stderr, "note: Wine ended with status 1 and no output; the run is made once more\n");
+        r = RunProgramOnce(o);
+    }
+    return r;
+}
+
+static RunResult RunProgramOnce(const RunOptions& o)
 {
     std::vector<std::string> argv = ProgramCommand(o.program);
     argv.insert(argv.end(), o.args.begin(), o.args.end());
