@@ -493,9 +493,15 @@ TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
 
 // ---- Signals from other processes ----
 
-// True once the process catches sig (its fault handler is installed).
+// True once the process runs the program under test and catches sig (its
+// fault handler is installed). Until the exec the child is a copy of this
+// test program, whose own run-time may catch the same signals.
 bool Catches(pid_t pid, int sig)
 {
+    std::error_code e;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e);
+    if (e || !std::filesystem::equivalent(exe, ProgramPath(), e) || e)
+        return false;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("SigCgt:", 0) == 0)
