@@ -17,7 +17,7 @@ struct IndexSlot {
 };
 
 static struct {
-    const uint8_t* section;  // the .debugAbbrev indexed; null: no index
+    const uint8_t* section;  // the .debug_abbrev indexed; null: no index
     size_t size;
     uint64_t table;  // offset of the table in it
     UnitShape shape;

@@ -22,6 +22,6 @@ bool Spend(uint64_t n);
 uint64_t BudgetSpent();
 
 // Unit and line-program headers read in this process. The walks over
-// .debugInfo and .debugLine read one per unit, so this counts their steps.
+// .debug_info and .debug_line read one per unit, so this counts their steps.
 uint64_t HeadersRead();
 void CountHeader();

@@ -86,7 +86,7 @@ inline constexpr uint8_t UtSkeleton = 4;
 inline constexpr uint8_t UtSplitCompile = 5;
 inline constexpr uint8_t UtSplitType = 6;
 
-// Range list entry kinds (.debugRnglists).
+// Range list entry kinds (.debug_rnglists).
 inline constexpr uint8_t RleEnd = 0;
 inline constexpr uint8_t RleBaseAddressx = 1;
 inline constexpr uint8_t RleStartxEndx = 2;

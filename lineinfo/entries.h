@@ -5,7 +5,7 @@
 
 // The attributes of one entry that the lookup needs, as stored.
 struct EntryFacts {
-    uint64_t offset;  // of the entry in .debugInfo
+    uint64_t offset;  // of the entry in .debug_info
     uint64_t tag;     // 0 for a null entry (end of a sibling list)
     bool hasChildren;
     AttrValue name, lowPc, highPc, ranges, stmtList, declaration, origin, sibling;
@@ -23,6 +23,6 @@ bool ReadEntryIf(const Unit& u, ByteReader& data, EntryFacts& e, bool (*wanted)(
 // Ranges that start at 0 or at a tombstone are ignored.
 bool EntryContains(const Unit& u, const EntryFacts& e, uint64_t target);
 
-// Whether target lies in the range list at `list` (.debugRanges for units
-// before version 5, .debugRnglists otherwise).
+// Whether target lies in the range list at `list` (.debug_ranges for units
+// before version 5, .debug_rnglists otherwise).
 bool RangesContain(const Unit& u, const AttrValue& list, uint64_t target);

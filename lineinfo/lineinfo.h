@@ -34,7 +34,7 @@ inline constexpr int PackableSpans = 9;
 // order of the spans, until UnpackSections puts its decoded bytes in place.
 struct DebugImage {
     ByteSpan line, lineStr, info, abbrev, str, strOffsets, addr, rnglists, ranges;
-    ByteSpan debuglink;  // contents of .gnuDebuglink, if any
+    ByteSpan debuglink;  // contents of .gnu_debuglink, if any
     ByteSpan buildId;    // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
     PackedSpan packed[PackableSpans];
@@ -87,16 +87,16 @@ bool PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 // Whether both images carry a build ID and it is the same.
 bool SameBuildId(const DebugImage& a, const DebugImage& b);
 
-// .debugLine present and non-empty, or present compressed.
+// .debug_line present and non-empty, or present compressed.
 bool HasLineInfo(const DebugImage& d);
 
-// The CRC-32 used by .gnuDebuglink (reflected, polynomial 0xEDB88320,
+// The CRC-32 used by .gnu_debuglink (reflected, polynomial 0xEDB88320,
 // initial and final xor 0xFFFFFFFF).
 uint32_t DebugLinkCrc(const uint8_t* data, size_t size);
 // Continues a CRC over more bytes: DebugLinkCrcUpdate(DebugLinkCrc(a), b) is
 // the CRC of a followed by b. Lets a caller checksum a file piece by piece.
 uint32_t DebugLinkCrcUpdate(uint32_t crc, const uint8_t* data, size_t size);
-// .gnuDebuglink: zero-ended file name, padding to 4, then the 4-byte
+// .gnu_debuglink: zero-ended file name, padding to 4, then the 4-byte
 // little-endian CRC. False when absent or malformed.
 bool DebugLinkTarget(const DebugImage& d, const char*& name, size_t& namelen, uint32_t& crc);
 
@@ -109,7 +109,7 @@ struct LineAnswer {
 // Resolves a link-time address (already minus the load bias). The address is
 // a return address: the answer describes the instruction just before it.
 // Returns false when the line information is unusable as a whole (no
-// .debugLine at all), true otherwise even if nothing was found (then routine
+// .debug_line at all), true otherwise even if nothing was found (then routine
 // and source are empty and line is 0). The routine comes from the unit
 // entries and the line and source from the line program, so either may be
 // given without the other: a routine whose code no line row covers, or a

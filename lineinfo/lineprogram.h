@@ -3,7 +3,7 @@
 
 #include "lineinfo/units.h"
 
-// Header of one line program in .debugLine; positions are section offsets.
+// Header of one line program in .debug_line; positions are section offsets.
 struct LineHeader {
     UnitShape shape;   // version, address size (8 unless the header says), offset size
     uint64_t end;      // one past the unit

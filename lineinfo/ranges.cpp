@@ -48,7 +48,7 @@ static bool IndexedAddress(const Unit& u, uint64_t index, uint64_t& out)
     return FormAddress(u, v, out);
 }
 
-// One .debugRnglists entry after its kind byte; sets `hit` when it contains
+// One .debug_rnglists entry after its kind byte; sets `hit` when it contains
 // target. False on an unknown kind or bad data.
 static bool RnglistEntry(const Unit& u, ByteReader& r, uint8_t kind, uint64_t& base, bool& baseOk,
                          uint64_t target, bool& hit)

@@ -12,7 +12,7 @@ static void PutName(BoundedString& out, const char* s, size_t n)
     PutText(out, s, cut);
 }
 
-// Reads the entry at a .debugInfo offset, switching to the unit holding it.
+// Reads the entry at a .debug_info offset, switching to the unit holding it.
 static bool EntryAt(Unit& u, uint64_t offset, EntryFacts& e)
 {
     if (offset < u.firstEntry || offset >= u.end) {

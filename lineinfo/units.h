@@ -4,16 +4,16 @@
 #include "lineinfo/bytereader.h"
 #include "lineinfo/forms.h"
 
-// One unit of .debugInfo, with the values of its unit entry that the other
+// One unit of .debug_info, with the values of its unit entry that the other
 // entries' values depend on.
 struct Unit {
     const DebugImage* image;
     UnitShape shape;
     uint8_t unitType;       // version 5 unit type; compile unit for older versions
-    uint64_t offset;        // of the unit header in .debugInfo
+    uint64_t offset;        // of the unit header in .debug_info
     uint64_t end;           // one past the unit's last byte
     uint64_t firstEntry;    // offset of the unit entry
-    uint64_t abbrevOffset;  // of the unit's abbreviation table in .debugAbbrev
+    uint64_t abbrevOffset;  // of the unit's abbreviation table in .debug_abbrev
     uint64_t strOffsetsBase;
     uint64_t addrBase;
     uint64_t rnglistsBase;
@@ -28,7 +28,7 @@ struct Unit {
 bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next);
 
 // An abbreviation: the entry's tag, whether children follow, and where its
-// list of (attribute, form) pairs starts in .debugAbbrev.
+// list of (attribute, form) pairs starts in .debug_abbrev.
 struct Abbrev {
     uint64_t tag;
     bool hasChildren;
@@ -54,8 +54,8 @@ uint64_t AbbrevIndexBuilds();
 // may be gone by the next lookup, and others put at the same place.
 void ForgetAbbrevIndex();
 
-// Walks the attributes of one entry: (attribute, form) pairs from .debugAbbrev in
-// step with the values in .debugInfo.
+// Walks the attributes of one entry: (attribute, form) pairs from .debug_abbrev in
+// step with the values in .debug_info.
 struct AttrCursor {
     ByteReader list;
     ByteReader* data;
@@ -78,9 +78,9 @@ bool SkipAttrValue(AttrCursor& c);
 const char* FormText(const Unit& u, const AttrValue& v, size_t& len);
 // Address of an address-class value (addr or addrx*); false when unresolvable.
 bool FormAddress(const Unit& u, const AttrValue& v, uint64_t& addr);
-// Offset in .debugInfo of the entry a reference value points at.
+// Offset in .debug_info of the entry a reference value points at.
 bool FormReference(const Unit& u, const AttrValue& v, uint64_t& offset);
-// Finds the unit containing a .debugInfo offset (for cross-unit references).
+// Finds the unit containing a .debug_info offset (for cross-unit references).
 bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u);
 // Reads the unit entry and fills the unit's bases.
 bool ReadUnitBases(Unit& u);

@@ -189,7 +189,21 @@ struct Copy : Run {
     {
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     }
-    // The program with its .debugLine replaced by what `edit` makes of it.
+    // The program's GNU build ID in lower-case hexadecimal, read from its note
+    // (the descriptor follows the note's 16-byte header and name).
+    std::string BuildIdHex(const std::string& program)
+    {
+        std::string note = dir.File("note");
+        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + Q(note) + " " + Q(program) + " " +
+              Q(dir.File("scratch")));
+        std::string id, bytes = ReadFile(note);
+        for (size_t i = 16; i < bytes.size(); i++) {
+            id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) >> 4];
+            id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) & 15];
+        }
+        return id;
+    }
+    // The program with its .debug_line replaced by what `edit` makes of it.
     void EditedLineTable(void (*edit)(std::string& section))
     {
         std::string section = dir.File("line");
@@ -282,9 +296,7 @@ TEST_F(Copy, FifoAtADebugFilePlaceIsPassedOver)
 {
     if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
-    std::string id = ReadFile(std::filesystem::path(ProgramPath()).parent_path().string() + "/dist/build-id");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-        id.pop_back();
+    std::string id = BuildIdHex(ProgramPath());
     ASSERT_GT(id.size(), 2u);
     const std::string byId = "lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug";
     struct Case {
@@ -444,13 +456,7 @@ struct Packed : Copy {
         }
         // By build ID, under lib/debug/.build-id beside bin/; the stripped
         // program has no debug link.
-        std::string note = top + "/note";
-        Shell(Objcopy() + "--dump-section .note.gnu.build-id=" + Q(note) + " " + Q(program) + " " +
-              Q(top + "/scratch"));
-        std::string id, bytes = ReadFile(note);
-        for (size_t i = 16; i < bytes.size(); i++)
-            id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) >> 4],
-                id += "0123456789abcdef"[static_cast<uint8_t>(bytes[i]) & 15];
+        std::string id = BuildIdHex(program);
         EXPECT_GE(id.size(), 4u);
         std::string folder = top + "/lib/debug/.build-id/" + id.substr(0, 2);
         std::filesystem::create_directories(folder);

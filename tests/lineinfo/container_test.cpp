@@ -180,7 +180,7 @@ TEST_P(CompressedElf, DecodesToThePlainSections)
 INSTANTIATE_TEST_SUITE_P(Packings, CompressedElf, ::testing::Values("zlib", "zlib-gnu", "zstd"),
                          FixtureTestName);
 
-// The zlib fixture's .debugInfo with its compression header or stream
+// The zlib fixture's .debug_info with its compression header or stream
 // changed: each either leaves the section absent or fails to decode, and
 // never decodes to wrong bytes.
 struct Damage {

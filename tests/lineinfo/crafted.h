@@ -22,5 +22,5 @@ CraftedImage OneUnitImage(size_t size);
 // Units sharing `tables` abbreviation tables in turn, each table of `decls`
 // declarations with codes from 1024 up, the used ones last.
 CraftedImage SharedTablesImage(size_t size, int tables, int decls);
-// One unit whose routines all name the same long .debugRanges list.
+// One unit whose routines all name the same long .debug_ranges list.
 CraftedImage SharedRangesImage(size_t size);

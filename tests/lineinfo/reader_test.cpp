@@ -265,7 +265,7 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped)
 // a time for every line.
 struct WalkCase {
     const char* name;
-    Bytes Sections::*section;     // .debugInfo or .debugLine
+    Bytes Sections::*section;     // .debug_info or .debug_line
     std::vector<uint8_t> before;  // bytes put before the section's one unit
     size_t zerosAfter;
     bool units;  // keep the compile unit (it covers the address 0x1018)
