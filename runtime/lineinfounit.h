@@ -16,11 +16,6 @@ BoundedString FormatLine(void* address, const BoundedString& routine, const Boun
 // otherwise, even when nothing was found for the address.
 bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line);
 
-// How many times compressed sections were decoded in this process, and
-// where the decoded ones kept for later lookups lie (null when none are).
-uint32_t DebugImageDecodings();
-const void* DecodedSectionsAt();
-
 void LineInfoInit();
 void LineInfoFinal();
 

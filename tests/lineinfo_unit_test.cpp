@@ -14,6 +14,7 @@
 #include "lineinfo/lineinfo.h"
 #include "runtime/inoutres.h"
 #include "runtime/lineinfounit.h"
+#include "runtime/linesources.h"
 #include "runtime/runerror.h"
 #include "tests/support/bounded.h"
 #include "tests/support/process.h"

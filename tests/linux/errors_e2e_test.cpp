@@ -66,28 +66,6 @@ const ErrorCase Cases[] = {
      101, "close G"},
 };
 
-// True when the ELF program at path names a program interpreter (the
-// dynamic loader), which opens libraries before the program runs.
-bool HasInterpreter(const std::string& path)
-{
-    std::string elf = ReadFile(path);
-    auto word = [&](size_t at, size_t n) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < n && at + i < elf.size(); i++)
-            v |= uint64_t{static_cast<uint8_t>(elf[at + i])} << (8 * i);
-        return v;
-    };
-    if (elf.size() < 64 || elf.compare(0, 4,
-                                       "\x7f"
-                                       "ELF") != 0)
-        return false;
-    uint64_t phoff = word(32, 8), phentsize = word(54, 2), phnum = word(56, 2);
-    for (uint64_t i = 0; i < phnum; i++)
-        if (word(phoff + i * phentsize, 4) == 3)  // PT_INTERP
-            return true;
-    return false;
-}
-
 void PrintTo(const ErrorCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -100,10 +78,8 @@ TEST_P(OsError, EndsWithItsStatusAndReport)
     const ErrorCase& c = GetParam();
     if (ProgramIsWindows())
         GTEST_SKIP() << "Linux errors; the Windows program runs under Wine";
-    if (c.limitFiles && !ProgramRunner().empty())
-        GTEST_SKIP() << "the runner needs descriptors of its own";
-    if (c.limitFiles && HasInterpreter(ProgramPath()))
-        GTEST_SKIP() << "a dynamically linked program's loader needs descriptors of its own";
+    if (c.limitFiles && !ProgramStartsAlone())
+        GTEST_SKIP() << "a runner or a dynamic loader in the program's process needs descriptors of its own";
     TempDir dir;
     c.make(dir.path);
     RunOptions o;
