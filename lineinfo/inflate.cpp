@@ -117,15 +117,26 @@ bool StoredBlock(Inflater& s)
     return true;
 }
 
+// The fixed codes, the same in every fixed block: built by the first one of
+// the process and kept, so that a block costs no more than its own bits.
+// Their codes are at most 9 and 5 bits long: the primary tables hold them.
+uint32_t FixedLitEntries[1u << LitBits];
+uint32_t FixedDistEntries[1u << DistBits];
+bool FixedBuilt;
+
 bool FixedBlock(Inflater& s)
 {
-    uint8_t lens[288 + 32];
-    for (unsigned i = 0; i < 288; i++)
-        lens[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    for (unsigned i = 288; i < 288 + 32; i++)
-        lens[i] = 5;
-    return Build(s.lit, lens, 288, Alphabet::Lit) && Build(s.dist, lens + 288, 32, Alphabet::Dist) &&
-           DecodeSymbols(s);
+    s.lit = Table{FixedLitEntries, 1u << LitBits, LitBits};
+    s.dist = Table{FixedDistEntries, 1u << DistBits, DistBits};
+    if (!FixedBuilt) {
+        uint8_t lens[288 + 32];
+        for (unsigned i = 0; i < 288; i++)
+            lens[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+        for (unsigned i = 288; i < 288 + 32; i++)
+            lens[i] = 5;
+        FixedBuilt = Build(s.lit, lens, 288, Alphabet::Lit) && Build(s.dist, lens + 288, 32, Alphabet::Dist);
+    }
+    return FixedBuilt && DecodeSymbols(s);
 }
 
 // The code lengths of a dynamic block's two codes, themselves coded with
@@ -186,6 +197,8 @@ bool DynamicBlock(Inflater& s)
     uint8_t lens[MaxLitCodes + MaxDistCodes];
     if (!ReadCodeLengths(b, lens, nlit + ndist) || lens[EndCode] == 0)
         return false;
+    s.lit = Table{s.litEntries, LitTableSize, LitBits};
+    s.dist = Table{s.distEntries, DistTableSize, DistBits};
     return Build(s.lit, lens, nlit, Alphabet::Lit) && Build(s.dist, lens + nlit, ndist, Alphabet::Dist) &&
            DecodeSymbols(s);
 }
@@ -261,8 +274,6 @@ static bool DecodeStream(const uint8_t* in, size_t inSize, uint8_t* out, size_t 
     s.in = BitInput{in + 2, end, 0, 0, 0};
     s.out = s.op = out;
     s.end = out + outSize;
-    s.lit = Table{s.litEntries, LitTableSize, LitBits};
-    s.dist = Table{s.distEntries, DistTableSize, DistBits};
     const uint8_t* check = Inflate(s);
     if (check == nullptr || end - check < 4 || Adler32(1, out, outSize) != Big32(check))
         return false;

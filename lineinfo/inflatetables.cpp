@@ -70,11 +70,14 @@ bool Acceptable(const unsigned (&count)[MaxCodeLength + 1], Alphabet a)
     return (codes == 1 && count[1] == 1) || (codes == 0 && a == Alphabet::Dist);
 }
 
+uint32_t Builds = 0;
+
 }  // namespace
 
 // Fills t for the canonical code with the lengths lens[0..n).
 bool Build(Table& t, const uint8_t* lens, unsigned n, Alphabet a)
 {
+    Builds++;
     unsigned count[MaxCodeLength + 1] = {};
     for (unsigned s = 0; s < n; s++)
         count[lens[s]]++;
@@ -141,3 +144,8 @@ bool Build(Table& t, const uint8_t* lens, unsigned n, Alphabet a)
 }
 
 }  // namespace inflate
+
+uint32_t ZlibTableBuilds()
+{
+    return inflate::Builds;
+}

@@ -4,7 +4,8 @@
 // Internal to the zlib decoder (inflate.cpp, inflatetables.cpp): its Huffman
 // decoding tables. A code is decoded through a primary table indexed by the
 // next bits of the stream and, for codes longer than its index, second-level
-// tables linked from it. Building a table, once a block, is in
+// tables linked from it. Building a table, once a dynamic block (the fixed
+// codes once a process), is in
 // inflatetables.cpp; reading one, once a symbol, is inline here.
 
 namespace inflate {

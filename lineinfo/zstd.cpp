@@ -51,9 +51,11 @@ static bool ReadFrameHeader(ByteReader& r, FrameHeader& f)
     return !r.bad;
 }
 
+// A frame starts with no table to repeat. A predefined table stays built:
+// it is the same in every frame.
 static void ResetState(ZstdState& s)
 {
-    s.hasHuf = s.hasLl = s.hasMl = s.hasOf = false;
+    s.hasHuf = s.llCode.has = s.mlCode.has = s.ofCode.has = false;
     s.rep[0] = 1;
     s.rep[1] = 4;
     s.rep[2] = 8;
@@ -83,7 +85,9 @@ static bool DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t outSiz
         size_t size = h >> 3;
         size_t room = outSize - op;
         if (size > blockMax) {
-            ZstdStrictRefusal = type < 2;
+            // Beyond the format's largest block every decoder refuses a
+            // compressed one; below it, only the window makes it too large.
+            ZstdStrictRefusal = type < 2 || size <= ZstdBlockLimit;
             return false;
         }
         const uint8_t* p = r.data + r.pos;
@@ -127,8 +131,13 @@ bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSi
 {
     made = 0;
     ZstdStrictRefusal = false;
-    if (!in || inSize == 0 || !out)
+    if (!in || inSize == 0 || (!out && outSize != 0))
         return false;
+    // No room at all, as the zlib decoder takes it: frames that make no
+    // bytes still decode, into a buffer no byte is written to.
+    uint8_t none;
+    if (!out)
+        out = &none;
     ByteReader r = MakeReader(in, inSize);
     size_t op = 0;
     while (!AtEnd(r)) {

@@ -8,3 +8,7 @@
 // own output. Frames that need a dictionary are refused. No heap: the decoder's
 // tables and literal buffer are static, so calls must not overlap.
 bool ZstdDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+
+// How many finite-state tables this process has built, for the tests: a
+// block in the predefined modes builds none once one has built them.
+uint32_t ZstdTableBuilds();

@@ -1,5 +1,6 @@
 // Entropy tables of the Zstandard decoder: table descriptions, finite-state
 // tables and Huffman trees.
+#include "lineinfo/zstd.h"
 #include "lineinfo/zstdinternal.h"
 
 // n bits (up to 25) at bit position pos of a little-endian stream; bits past
@@ -76,9 +77,17 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
     return used;
 }
 
+static uint32_t TableBuilds = 0;
+
+uint32_t ZstdTableBuilds()
+{
+    return TableBuilds;
+}
+
 bool ZstdBuildFse(FseEntry* table, const int16_t* norm, unsigned count, unsigned log, const uint32_t* bases,
                   const uint8_t* extras)
 {
+    TableBuilds++;
     unsigned size = 1u << log;
     uint16_t next[64];
     uint8_t symbolAt[512];

@@ -114,13 +114,19 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
 bool ZstdBuildFse(FseEntry* table, const int16_t* norm, unsigned count, unsigned log, const uint32_t* bases,
                   const uint8_t* extras);
 
+// What a block leaves of one sequence code's table for the next.
+struct ZstdCodeTable {
+    unsigned log;
+    bool has;         // the repeat mode may use it
+    bool predefined;  // it is the predefined table, which the predefined mode then need not build
+};
+
 struct ZstdState {
     HufEntry huf[1 << ZstdHufMaxBits];
     unsigned hufBits;
     bool hasHuf;
     FseEntry ll[512], ml[512], of[256];
-    unsigned llLog, mlLog, ofLog;
-    bool hasLl, hasMl, hasOf;
+    ZstdCodeTable llCode, mlCode, ofCode;
     uint32_t rep[3];
     const uint8_t* lit;
     size_t litSize;
@@ -136,7 +142,9 @@ bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSi
 // used exactly, or read past its start before a sequence failed; an offset
 // of 0 (the latest offset less one, when it was 1); a count of no sequences
 // in two or three bytes; reserved bits of the sequence code modes set; a raw
-// or repeated-byte block longer than a block may be; a content size of
+// or repeated-byte block longer than a block may be, or a compressed one
+// longer than the window of a frame whose window is under the largest
+// block (the format's block maximum is the smaller of the two); a content size of
 // 2^64 - 1 (which some decoders take for "not given"). The fuzz target's
 // comparison tells these refusals from others by it.
 extern bool ZstdStrictRefusal;

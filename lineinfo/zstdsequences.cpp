@@ -43,31 +43,36 @@ static const CodeKind MlKind{MlBase, MlExtra, MlDefault, 53, 6, 52, 9};
 static const CodeKind OfKind{OfBase, OfExtra, OfDefault, 29, 5, 31, 8};
 
 // Sets up one code's table by its mode; returns the bytes of the section
-// taken (0 for the modes that take none), or -1 on error. log receives the
-// table's accuracy.
-static long ReadTable(const CodeKind& k, unsigned mode, const uint8_t* p, size_t n, FseEntry* table, bool& has,
-                      unsigned& log)
+// taken (0 for the modes that take none), or -1 on error. The predefined
+// table is built once and kept while no other mode writes over it, so that
+// a block costs no more than its own bytes.
+static long ReadTable(const CodeKind& k, unsigned mode, const uint8_t* p, size_t n, FseEntry* table,
+                      ZstdCodeTable& c)
 {
     int16_t norm[64];
     unsigned count;
     switch (mode) {
     case 0:
-        log = k.defaultLog;
-        has = ZstdBuildFse(table, k.defaults, k.defaultCount, k.defaultLog, k.bases, k.extras);
-        return has ? 0 : -1;
+        if (!c.predefined)
+            c.predefined = ZstdBuildFse(table, k.defaults, k.defaultCount, k.defaultLog, k.bases, k.extras);
+        c.log = k.defaultLog;
+        c.has = c.predefined;
+        return c.has ? 0 : -1;
     case 1:
         if (n < 1 || p[0] > k.maxSymbol)
             return -1;
+        c.predefined = false;
         table[0] = FseEntry{0, 0, k.extras[p[0]], k.bases[p[0]]};
-        log = 0;
-        has = true;
+        c.log = 0;
+        c.has = true;
         return 1;
     case 2: {
-        size_t used = ZstdReadCounts(p, n, norm, k.maxSymbol, k.maxLog, count, log);
-        has = used != 0 && ZstdBuildFse(table, norm, count, log, k.bases, k.extras);
-        return has ? static_cast<long>(used) : -1;
+        c.predefined = false;
+        size_t used = ZstdReadCounts(p, n, norm, k.maxSymbol, k.maxLog, count, c.log);
+        c.has = used != 0 && ZstdBuildFse(table, norm, count, c.log, k.bases, k.extras);
+        return c.has ? static_cast<long>(used) : -1;
     }
-    default: return has ? 0 : -1;
+    default: return c.has ? 0 : -1;
     }
 }
 
@@ -208,20 +213,21 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         return false;
     }
     long used;
-    if ((used = ReadTable(LlKind, modes >> 6, p + at, n - at, s.ll, s.hasLl, s.llLog)) < 0)
+    if ((used = ReadTable(LlKind, modes >> 6, p + at, n - at, s.ll, s.llCode)) < 0)
         return false;
     at += static_cast<size_t>(used);
-    if ((used = ReadTable(OfKind, (modes >> 4) & 3, p + at, n - at, s.of, s.hasOf, s.ofLog)) < 0)
+    if ((used = ReadTable(OfKind, (modes >> 4) & 3, p + at, n - at, s.of, s.ofCode)) < 0)
         return false;
     at += static_cast<size_t>(used);
-    if ((used = ReadTable(MlKind, (modes >> 2) & 3, p + at, n - at, s.ml, s.hasMl, s.mlLog)) < 0)
+    if ((used = ReadTable(MlKind, (modes >> 2) & 3, p + at, n - at, s.ml, s.mlCode)) < 0)
         return false;
     at += static_cast<size_t>(used);
 
     BackBits b;
     if (!BackBitsInit(b, p + at, n - at))
         return false;
-    unsigned ll = BackBitsRead(b, s.llLog), of = BackBitsRead(b, s.ofLog), ml = BackBitsRead(b, s.mlLog);
+    unsigned ll = BackBitsRead(b, s.llCode.log), of = BackBitsRead(b, s.ofCode.log),
+             ml = BackBitsRead(b, s.mlCode.log);
     const FseEntry *llTable = s.ll, *ofTable = s.of, *mlTable = s.ml;
     for (;;) {
         BackBitsReload(b);

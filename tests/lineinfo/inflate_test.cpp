@@ -741,6 +741,58 @@ TEST(Inflate, PaddedStreamsMayBeFollowedByZerosAlone)
     }
 }
 
+// The fixed codes are the same in every fixed block: a stream of many of
+// them builds no table once the first fixed block of the process has built
+// them, so that its cost follows its length, not its blocks times a build.
+TEST(Inflate, FixedBlocksShareOneBuildOfTheirTables)
+{
+    DeflateWriter w;
+    SymbolWriter s{w, FixedLiteralCode(), FixedDistanceCode()};
+    for (int i = 0; i < 1000; i++) {
+        w.FixedHeader(false);
+        s.End();
+    }
+    w.FixedHeader(true);
+    s.Literals("ok");
+    s.End();
+    std::vector<uint8_t> z = ZlibWrap(w.Finish(), "ok");
+    std::string out;
+    uint32_t before = ZlibTableBuilds();
+    ASSERT_TRUE(Decode(z, 2, &out));
+    EXPECT_EQ(out, "ok");
+    EXPECT_LE(ZlibTableBuilds() - before, 2u) << "the fixed tables are built at most once";
+    before = ZlibTableBuilds();
+    ASSERT_TRUE(Decode(z, 2, &out));
+    EXPECT_EQ(ZlibTableBuilds(), before) << "and kept for later streams";
+    // A dynamic block between fixed ones has tables of its own, and the
+    // fixed block after it still decodes by the fixed codes.
+    DeflateWriter m;
+    SymbolWriter f{m, FixedLiteralCode(), FixedDistanceCode()};
+    m.FixedHeader(false);
+    f.Literals("a");
+    f.End();
+    std::vector<uint8_t> lit = FlatLiteralLengths(), dist = FlatDistanceLengths();
+    WriteDynamicHeader(m, false, PlainHeader(lit, dist));
+    SymbolWriter d{m, CanonicalCode(lit), CanonicalCode(dist)};
+    d.Literals("b");
+    d.End();
+    m.FixedHeader(true);
+    f.Literals("c");
+    f.End();
+    ASSERT_TRUE(Decode(ZlibWrap(m.Finish(), "abc"), 3, &out));
+    EXPECT_EQ(out, "abc");
+}
+
+// An output of no bytes may be given as no buffer at all.
+TEST(Inflate, NoOutputBufferForAStreamOfNoBytes)
+{
+    DeflateWriter w;
+    w.Stored(true, "");
+    std::vector<uint8_t> z = ZlibWrap(w.Finish(), "");
+    EXPECT_TRUE(ZlibDecode(z.data(), z.size(), nullptr, 0));
+    EXPECT_FALSE(ZlibDecode(z.data(), z.size(), nullptr, 1));
+}
+
 TEST(Adler32, AgreesWithItsDefinition)
 {
     EXPECT_EQ(Adler32(1, nullptr, 0), 1u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lineinfo/zstd.h"
+#include "lineinfo/zstdinternal.h"
 #include "zstdframes.h"
 
 namespace {
@@ -309,6 +310,83 @@ TEST_P(ZstdBadFrame, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(HandMade, ZstdBadFrame, ::testing::ValuesIn(BadFrames),
                          [](const auto& info) { return CaseName(info.param.name); });
+
+// A block of no literals and one sequence in the predefined codes, each at
+// its state 0: literal length 0, match length 3, offset value 1, which after
+// no literals is the second repeated offset.
+const Bytes PredefinedBlock = {0x00, 0x01, 0x00, 0x00, 0x00, 0x02};
+
+// A frame of many blocks in the predefined modes builds their tables once:
+// its cost follows its length, not its blocks times a build.
+TEST(ZstdTables, PredefinedTablesAreBuiltOnceForManyBlocks)
+{
+    Bytes frame = Cat({Header(0x00, {0x00}), RawBlock("abcd", false)});
+    std::string expected = "abcd";
+    uint32_t rep[2] = {1, 4};
+    for (int i = 0; i < 1000; i++) {
+        Bytes block = CompressedBlock(PredefinedBlock, i == 999);
+        frame.insert(frame.end(), block.begin(), block.end());
+        // The second offset becomes the first, the first the second.
+        uint32_t offset = rep[1];
+        rep[1] = rep[0];
+        rep[0] = offset;
+        for (int k = 0; k < 3; k++)
+            expected += expected[expected.size() - offset];
+    }
+    uint32_t before = ZstdTableBuilds();
+    Bytes out;
+    ASSERT_TRUE(Decodes(frame, expected.size(), &out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), expected);
+    EXPECT_LE(ZstdTableBuilds() - before, 3u) << "the predefined tables are built at most once";
+    before = ZstdTableBuilds();
+    ASSERT_TRUE(Decodes(frame, expected.size()));
+    EXPECT_EQ(ZstdTableBuilds(), before) << "and kept for later frames";
+    // A block with a table of its own (a repeated symbol) in between: the
+    // predefined mode after it builds its table again.
+    Bytes mixed = Cat({Header(0x00, {0x00}), RawBlock("abcd", false),
+                       CompressedBlock(Cat({RawLiterals(""), RleSequences(1, 0, 0, 0, {})}), false),
+                       CompressedBlock(PredefinedBlock)});
+    ASSERT_TRUE(Decodes(mixed, 10, &out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "abcdabcccc");
+}
+
+// An output of no bytes may be given as no buffer at all, as the zlib
+// decoder takes it.
+TEST(ZstdFrames, NoOutputBufferForAFrameOfNoBytes)
+{
+    Bytes empty = Cat({Single(0), RawBlock("")});
+    EXPECT_TRUE(ZstdDecode(empty.data(), empty.size(), nullptr, 0));
+    EXPECT_FALSE(ZstdDecode(empty.data(), empty.size(), nullptr, 1));
+    Bytes some = Cat({Header(0x00, {0x00}), RawBlock("x")});
+    EXPECT_FALSE(ZstdDecode(some.data(), some.size(), nullptr, 0));
+}
+
+// A block above a window under the largest block size is refused here and
+// decoded by some other decoders: such refusals are marked as this
+// decoder's own, and a refusal every decoder makes is not.
+TEST(ZstdFrames, RefusalsStricterThanOtherDecodersAreMarked)
+{
+    const size_t Largest = 128 * 1024;
+    const struct {
+        const char* name;
+        Bytes frame;
+        size_t outSize;
+        bool strict;
+    } cases[] = {
+        {"repeated-byte block above a 1 KiB window",
+         Cat({Header(0x00, {0x00}), BlockHead(1, 1025, true), Of("x")}), 1025, true},
+        {"compressed block above a 1 KiB window",
+         Cat({Header(0x00, {0x00}), BlockHead(2, 1025, true), Bytes(1025, 0)}), 2048, true},
+        {"compressed block above the largest block in a 256 KiB window",
+         Cat({Header(0x00, {8 << 3}), BlockHead(2, Largest + 1, true), Bytes(Largest + 1, 0)}), 2 * Largest,
+         false},
+        {"raw block past the input", Cat({Single(5), BlockHead(0, 5, true), Of("abc")}), 5, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Decodes(c.frame, c.outSize)) << c.name;
+        EXPECT_EQ(ZstdStrictRefusal, c.strict) << c.name;
+    }
+}
 
 // A match at each distance from 1 to 16 after 16 literals, short and long,
 // with and without output after it (matches near the end of the buffer are
