@@ -79,6 +79,11 @@ bool CheckDebugFile(const uint8_t* data, size_t size, const DebugImage& exe, boo
         return false;
     if (byBuildId)
         return SameBuildId(out, exe);
+    // Named by the link: a file that carries a build ID other than the
+    // program's is another program's debug file, and its checksum is not
+    // worth a pass over it. When either carries none, the checksum decides.
+    if (out.buildId.size != 0 && exe.buildId.size != 0 && !SameBuildId(out, exe))
+        return false;
     Checksums++;
     return DebugLinkCrc(data, size) == crc;
 }

@@ -39,9 +39,10 @@ bool ReadAnyImage(const uint8_t* data, size_t size, DebugImage& out);
 
 // Whether the file is the program's debug file: an image holding line
 // information and carrying the program's build ID (byBuildId) or, when
-// named by the link, whose checksum is the one the link gives. The checksum
-// is one pass over the whole file, so it comes last, only for a file whose
-// headers and sections were read. out receives the file's image.
+// named by the link, whose checksum is the one the link gives and whose
+// build ID, when both carry one, is the program's. The checksum is one pass
+// over the whole file, so it comes last, only for a file whose headers,
+// sections and build ID were read. out receives the file's image.
 bool CheckDebugFile(const uint8_t* data, size_t size, const DebugImage& exe, bool byBuildId, uint32_t crc,
                     DebugImage& out);
 // How many times a debug file's checksum was computed in this process.

@@ -129,26 +129,35 @@ TEST(CheckDebugFile, ChecksumsOnlyAnImageWithLineInformation)
     ASSERT_TRUE(ElfDebugImage(otherId.data(), otherId.size(), d));
     ASSERT_GE(d.buildId.size, 2u);
     otherId[static_cast<size_t>(d.buildId.data - otherId.data())] ^= 1;
+    uint32_t otherCrc = DebugLinkCrc(otherId.data(), otherId.size());
+    // A program that carries no build ID: the link's checksum alone decides.
+    DebugImage noId = exe;
+    noId.buildId = ByteSpan{nullptr, 0};
     struct Case {
         const char* name;
         const std::vector<uint8_t>& file;
+        const DebugImage& exe;
         bool byBuildId;
         uint32_t crc;
         bool taken;
         uint32_t checksums;
     } cases[] = {
-        {"by the link, right checksum", debug, false, crc, true, 1},
-        {"by the link, other checksum", debug, false, crc ^ 1, false, 1},
-        {"by the link, no image", junk, false, crc, false, 0},
-        {"by the link, program without line information", program, false, crc, false, 0},
-        {"by build ID, the same", debug, true, 0, true, 0},
-        {"by build ID, another", otherId, true, 0, false, 0},
-        {"by build ID, no image", junk, true, 0, false, 0},
+        {"by the link, right checksum", debug, exe, false, crc, true, 1},
+        {"by the link, other checksum", debug, exe, false, crc ^ 1, false, 1},
+        {"by the link, no image", junk, exe, false, crc, false, 0},
+        {"by the link, program without line information", program, exe, false, crc, false, 0},
+        // Another program's debug file: refused before the pass over it,
+        // even with the checksum the link gives.
+        {"by the link, another build ID", otherId, exe, false, otherCrc, false, 0},
+        {"by the link, a program without build ID", otherId, noId, false, otherCrc, true, 1},
+        {"by build ID, the same", debug, exe, true, 0, true, 0},
+        {"by build ID, another", otherId, exe, true, 0, false, 0},
+        {"by build ID, no image", junk, exe, true, 0, false, 0},
     };
     for (const Case& c : cases) {
         uint32_t before = DebugFileChecksums();
         DebugImage out{};
-        EXPECT_EQ(CheckDebugFile(c.file.data(), c.file.size(), exe, c.byBuildId, c.crc, out), c.taken)
+        EXPECT_EQ(CheckDebugFile(c.file.data(), c.file.size(), c.exe, c.byBuildId, c.crc, out), c.taken)
             << c.name;
         EXPECT_EQ(DebugFileChecksums() - before, c.checksums) << c.name;
         if (c.taken)
