@@ -4,7 +4,8 @@
 
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtime == b.mtime;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.mtime == b.mtime &&
+           a.ctime == b.ctime;
 }
 
 void RememberSources(KnownSources& k, const FileIdentity& exe, uint64_t exeAnchor, const DebugImage& d,

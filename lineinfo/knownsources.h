@@ -10,10 +10,11 @@
 // identity, and where the sections lie in it. A later opening that finds
 // the same files reads no headers and computes no checksum again.
 
-// Device (volume), file number, size and last-write time: equal identities
-// mean the same unchanged file.
+// Device (volume), file number, size, last-write time and change time: equal
+// identities mean the same unchanged file. A file rewritten in place with
+// its size and last-write time put back still has a new change time.
 struct FileIdentity {
-    uint64_t device, inode, size, mtime;
+    uint64_t device, inode, size, mtime, ctime;
 };
 
 struct KnownSources {

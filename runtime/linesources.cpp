@@ -36,7 +36,7 @@ const void* DecodedSectionsAt()
 
 static FileIdentity IdentityOf(const MappedFile& m)
 {
-    return FileIdentity{m.device, m.inode, m.size, m.mtime};
+    return FileIdentity{m.device, m.inode, m.size, m.mtime, m.ctime};
 }
 
 void CloseLineSources()

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -257,6 +259,54 @@ TEST(GetLineInfo, DebugFileIsVerifiedOncePerProcess)
         _exit(0);
     });
     EXPECT_EQ(r.status, 0);
+}
+
+// The source file named for an address, empty when none is.
+std::string SourceOf(uint64_t address)
+{
+    BoundedString routine, source;
+    int32_t line;
+    GetLineInfo(reinterpret_cast<void*>(address), routine, source, line);
+    return Str(source);
+}
+
+// A debug file rewritten in place between two lines of a report, its size
+// kept and its modification time set back: its change time tells, so it is
+// verified again, and what no longer matches the link lends nothing to the
+// later lines (which would otherwise name a source the program was not
+// built from).
+TEST(GetLineInfo, DebugFileRewrittenWithItsTimeSetBackIsVerifiedAgain)
+{
+    SplitCopy split;
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    std::string bytes = ReadFile(split.debug);
+    size_t at = bytes.find("main.cpp");
+    ASSERT_NE(at, std::string::npos);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(split.program.c_str());
+        std::string named = SourceOf(start + 1);
+        if (named.find("main.cpp") == std::string::npos || DebugFileChecksums() != 1)
+            _exit(1);
+        struct stat before;
+        int fd = open(split.debug.c_str(), O_WRONLY);
+        if (fd < 0 || fstat(fd, &before) != 0 || pwrite(fd, "mair", 4, static_cast<off_t>(at)) != 4)
+            _exit(2);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (futimens(fd, times) != 0 || close(fd) != 0)
+            _exit(3);
+        struct stat after;
+        if (stat(split.debug.c_str(), &after) != 0 || after.st_ino != before.st_ino ||
+            after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            _exit(4);
+        std::string later = SourceOf(start + 1);
+        if (later.find("mair.cpp") != std::string::npos)
+            _exit(5);
+        _exit(DebugFileChecksums() == 2 ? 0 : 6);
+    });
+    EXPECT_EQ(r.status, 0) << "1: not named at first; 2-4: not rewritten in place with its time kept; "
+                              "5: the later line names the rewritten source; 6: not verified again";
 }
 
 // A source that cannot be opened for the first line of a report but could

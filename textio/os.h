@@ -58,10 +58,12 @@ bool do_inguard();
 struct MappedFile {
     const uint8_t* data;
     size_t size;
-    // The file's identity when it was mapped: device (volume), file number
-    // and last-write time. Equal identities and sizes mean the same unchanged
-    // file, so what was learned from it once still holds.
-    uint64_t device, inode, mtime;
+    // The file's identity when it was mapped: device (volume), file number,
+    // last-write time and change time (the last change of its bytes or its
+    // status, which no user can set back as the last-write time can be).
+    // Equal identities and sizes mean the same unchanged file, so what was
+    // learned from it once still holds.
+    uint64_t device, inode, mtime, ctime;
 };
 // Maps a whole file read-only; path null means the running executable.
 bool do_mapfile(const char* path, MappedFile& m);

@@ -46,7 +46,9 @@ bool do_mapfile(const char* path, MappedFile& m)
         return false;
     uint64_t device = uint64_t{st.devMajor} << 32 | st.devMinor;
     uint64_t mtime = static_cast<uint64_t>(st.mtime) * 1000000000u + st.mtimeNsec;
-    m = MappedFile{reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(st.size), device, st.ino, mtime};
+    uint64_t ctime = static_cast<uint64_t>(st.ctime) * 1000000000u + st.ctimeNsec;
+    m = MappedFile{
+        reinterpret_cast<const uint8_t*>(at), static_cast<size_t>(st.size), device, st.ino, mtime, ctime};
     return true;
 }
 

@@ -14,7 +14,8 @@
 //     fcntl, ftruncate, rt_sigaction, rt_sigprocmask, rt_sigreturn (made by
 //     the restorer, stubs.cpp), sigaltstack, getpid, gettid, tgkill,
 //     exit_group, exit.
-//   - KernelStat: fstat's record (dev, ino, mode, size, mtime, mtimeNsec).
+//   - KernelStat: fstat's record (dev, ino, mode, size, mtime, mtimeNsec,
+//     ctime, ctimeNsec).
 //   - FaultSignals: the signals by which the processor reports a fault
 //     (each becomes a run-time error; a signal other than SIGFPE and
 //     SIGSEGV gives 216).

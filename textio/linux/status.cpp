@@ -1,4 +1,4 @@
-// A file's type, identity, size and modification time. statx is the call of
+// A file's type, identity, size, modification and change times. statx is the call of
 // today's kernels; a kernel before it answers ENOSYS, and a sandbox that
 // does not know it may answer ENOSYS, EPERM or EACCES. Then fstat, the call
 // statx replaced, tells the same.
@@ -19,10 +19,12 @@ static void FromStat(const KernelStat& k, FileStatus& st)
     st.size = static_cast<uint64_t>(k.size);
     st.mtime = static_cast<int64_t>(k.mtime);
     st.mtimeNsec = static_cast<uint32_t>(k.mtimeNsec);
+    st.ctime = static_cast<int64_t>(k.ctime);
+    st.ctimeNsec = static_cast<uint32_t>(k.ctimeNsec);
 }
 
-// statx's modification time is times[6] (seconds) and times[7] (the low
-// half: nanoseconds).
+// statx's change time is times[4] (seconds) and times[5] (the low half:
+// nanoseconds), its modification time times[6] and times[7].
 static void FromStatx(const Statx& x, FileStatus& st)
 {
     st.mode = x.mode;
@@ -32,12 +34,14 @@ static void FromStatx(const Statx& x, FileStatus& st)
     st.size = x.size;
     st.mtime = static_cast<int64_t>(x.times[6]);
     st.mtimeNsec = static_cast<uint32_t>(x.times[7]);
+    st.ctime = static_cast<int64_t>(x.times[4]);
+    st.ctimeNsec = static_cast<uint32_t>(x.times[5]);
 }
 
 bool StatusOf(int fd, FileStatus& st)
 {
     Statx x;
-    long result = FdStatx(fd, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, x);
+    long result = FdStatx(fd, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, x);
     if (result == 0) {
         FromStatx(x, st);
         return true;

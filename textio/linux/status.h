@@ -10,6 +10,10 @@ struct FileStatus {
     uint64_t size;
     int64_t mtime;  // seconds
     uint32_t mtimeNsec;
+    // The last change of the file or of its status, which, unlike the
+    // modification time, no user can set back.
+    int64_t ctime;
+    uint32_t ctimeNsec;
 };
 
 // False when neither call tells the file's identity.

@@ -50,7 +50,8 @@ struct Statx {
 static_assert(offsetof(Statx, mode) == 28 && offsetof(Statx, ino) == 32 && offsetof(Statx, size) == 40 &&
               offsetof(Statx, devMajor) == 136);
 static_assert(sizeof(Statx) == 256);
-inline constexpr uint32_t STATX_TYPE = 0x1, STATX_MTIME = 0x40, STATX_INO = 0x100, STATX_SIZE = 0x200;
+inline constexpr uint32_t STATX_TYPE = 0x1, STATX_MTIME = 0x40, STATX_CTIME = 0x80, STATX_INO = 0x100,
+                          STATX_SIZE = 0x200;
 inline constexpr uint16_t S_IFMT = 0170000, S_IFDIR = 0040000, S_IFREG = 0100000;
 
 inline long OpenAt(const char* path, int flags, int mode)

@@ -5,7 +5,9 @@
 #include "textio/os.h"
 
 // Only a file on disk is mapped, never a pipe or a device at a debug file's
-// place.
+// place. Its change time is the one of FILE_BASIC_INFO, which the volume
+// keeps and no caller can set back as the last-write time can be; a volume
+// that gives none leaves it 0, and the identity rests on the others.
 bool do_mapfile(const char* path, MappedFile& m)
 {
     m = MappedFile{};
@@ -30,13 +32,21 @@ bool do_mapfile(const char* path, MappedFile& m)
             CloseHandle(mapping);
         }
     }
+    FILE_BASIC_INFO basic{};
+    if (view != nullptr && !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        basic.ChangeTime.QuadPart = 0;
+        SetLastError(0);
+    }
     CloseHandle(file);
     if (view == nullptr)
         return false;
     auto pair = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
-    m = MappedFile{static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart),
-                   info.dwVolumeSerialNumber, pair(info.nFileIndexHigh, info.nFileIndexLow),
-                   pair(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+    m = MappedFile{static_cast<const uint8_t*>(view),
+                   static_cast<size_t>(size.QuadPart),
+                   info.dwVolumeSerialNumber,
+                   pair(info.nFileIndexHigh, info.nFileIndexLow),
+                   pair(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+                   static_cast<uint64_t>(basic.ChangeTime.QuadPart)};
     return true;
 }
 
