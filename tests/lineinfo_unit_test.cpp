@@ -341,9 +341,11 @@ TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
 // The places looked at, in order of the search.
 enum Place { BuildIdLocal, BuildIdSystem, Beside, DotDebug, SystemDirectory, PlaceCount };
 // What lies at a place: nothing, the debug file, one whose build ID (and
-// with it the checksum) differs, or a file of the same size that is no
-// image at all (its size is no proof of its content: it is not checksummed).
-enum Holds { None, Good, OtherId, NotImage };
+// with it the checksum) differs, one with the program's build ID whose
+// checksum differs, or a file of the same size that is no image at all (its
+// size is no proof of its content: it is not checksummed). A file of
+// another build ID is another program's: not checksummed either.
+enum Holds { None, Good, OtherId, OtherBytes, NotImage };
 
 struct SearchCase {
     const char* name;
@@ -378,6 +380,8 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     std::string id = HexOf(image.buildId);
     std::string other = good;
     other[static_cast<size_t>(image.buildId.data - reinterpret_cast<const uint8_t*>(good.data()))] ^= 1;
+    std::string otherBytes = good;
+    otherBytes[good.size() / 2] ^= 1;
     std::string junk = good;
     junk[0] = 0;
     TempDir t;
@@ -392,7 +396,8 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
         if (c.at[p] == None)
             continue;
         std::filesystem::create_directories(std::filesystem::path(places[p]).parent_path());
-        WriteFile(places[p], c.at[p] == Good ? good : c.at[p] == OtherId ? other : junk);
+        const Holds h = c.at[p];
+        WriteFile(places[p], h == Good ? good : h == OtherId ? other : h == OtherBytes ? otherBytes : junk);
     }
     uint64_t start = 0, size = 0;
     MainProgram(start, size);
@@ -413,10 +418,17 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"build_id_under_usr_lib_debug", {OtherId, Good, None, None, None}, true, 0},
         SearchCase{"build_id_before_the_link", {Good, None, Good, None, None}, true, 0},
         SearchCase{"other_build_ids_then_the_link", {OtherId, OtherId, Good, None, None}, true, 1},
-        SearchCase{"link_in_dot_debug", {None, None, OtherId, Good, None}, true, 2},
-        SearchCase{"link_under_usr_lib_debug", {None, None, OtherId, None, Good}, true, 2},
+        SearchCase{"link_in_dot_debug", {None, None, OtherBytes, Good, None}, true, 2},
+        SearchCase{"link_under_usr_lib_debug", {None, None, OtherBytes, None, Good}, true, 2},
         SearchCase{"other_build_id_alone_is_rejected", {OtherId, OtherId, None, None, None}, false, 0},
-        SearchCase{"other_checksum_alone_is_rejected", {None, None, OtherId, OtherId, OtherId}, false, 3},
+        SearchCase{
+            "other_checksum_alone_is_rejected", {None, None, OtherBytes, OtherBytes, OtherBytes}, false, 3},
+        SearchCase{"other_build_id_under_the_link_name_is_not_checksummed",
+                   {None, None, OtherId, OtherId, OtherId},
+                   false,
+                   0},
+        SearchCase{
+            "other_build_id_beside_then_the_link_in_dot_debug", {None, None, OtherId, Good, None}, true, 1},
         SearchCase{"no_image_under_the_link_name_is_not_checksummed",
                    {None, None, NotImage, NotImage, NotImage},
                    false,
