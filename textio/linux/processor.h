@@ -12,7 +12,7 @@
 //   - namespace nr: the numbers of the calls the layer makes: read, write,
 //     openat, close, statx, fstat, mmap, munmap, mprotect, readlinkat, ppoll,
 //     fcntl, ftruncate, rt_sigaction, rt_sigprocmask, rt_sigreturn (made by
-//     the restorer, stubs.cpp), sigaltstack, getpid, gettid, tgkill,
+//     the restorer, stubs.cpp), sigaltstack, getpid, gettid, kill, tgkill,
 //     exit_group, exit.
 //   - KernelStat: fstat's record (dev, ino, mode, size, mtime, mtimeNsec).
 //   - FaultSignals: the signals by which the processor reports a fault

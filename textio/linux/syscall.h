@@ -171,13 +171,25 @@ inline long SetSigAltStack(const SigStack& ss)
 inline constexpr uint64_t AT_NULL = 0, AT_ENTRY = 9;
 
 // The program has one thread, so when exit_group is refused, exit ends the
-// process all the same.
+// process all the same. Where both are refused (a sandbox's filter), SIGKILL
+// ends it: the kernel delivers it whatever the handlers and the signal mask.
+// A process id that cannot be had is never passed on, as kill takes 0 and
+// -1 for whole groups of processes. Where no signal can be sent either, the
+// process waits in a call that sleeps until a signal, and again after each:
+// whoever refused its end must end it, and it burns no processor time until
+// then. Nothing here reads the program's data, as the start-up may end
+// before its relocations are applied.
 [[noreturn]] inline void ExitGroup(int status)
 {
-    for (;;) {
-        Syscall(nr::exit_group, status);
-        Syscall(nr::exit, status);
+    Syscall(nr::exit_group, status);
+    Syscall(nr::exit, status);
+    long pid = Syscall(nr::getpid);
+    if (pid > 0) {
+        Syscall(nr::kill, pid, SIGKILL);
+        Syscall(nr::tgkill, pid, Syscall(nr::gettid), SIGKILL);
     }
+    for (;;)
+        Syscall(nr::ppoll, 0, 0, 0, 0, 0);  // no descriptors, no timeout, the mask as it is
 }
 
 }  // namespace kernel

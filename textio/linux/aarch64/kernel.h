@@ -35,6 +35,7 @@ inline constexpr long readlinkat = 78;
 inline constexpr long fstat = 80;
 inline constexpr long exit = 93;
 inline constexpr long exit_group = 94;
+inline constexpr long kill = 129;
 inline constexpr long tgkill = 131;
 inline constexpr long sigaltstack = 132;
 inline constexpr long rt_sigaction = 134;

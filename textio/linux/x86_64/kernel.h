@@ -35,6 +35,7 @@ inline constexpr long rt_sigprocmask = 14;
 inline constexpr long rt_sigreturn = 15;
 inline constexpr long getpid = 39;
 inline constexpr long exit = 60;
+inline constexpr long kill = 62;
 inline constexpr long fcntl = 72;
 inline constexpr long ftruncate = 77;
 inline constexpr long sigaltstack = 131;
