@@ -19,6 +19,9 @@
 //     (each becomes a run-time error; a signal other than SIGFPE and
 //     SIGSEGV gives 216).
 //   - RelativeRelocation: the ELF relocation type "base + addend".
+//   - LargestPageSize: the largest page a kernel for the processor may have
+//     (the fault handler's area holds a guard page of that size on its
+//     boundary, faults.cpp).
 //   - FrameRecordNext, FrameRecordReturn: where the frame record of a
 //     routine lies, in words from its frame pointer: the caller's frame
 //     pointer and the return address (the frame walk reads them,

@@ -101,7 +101,10 @@ inline long ReadLink(const char* path, char* buffer, size_t cap)
 // ---- Memory ----
 inline constexpr int PROT_NONE = 0, PROT_READ = 1, PROT_WRITE = 2;
 inline constexpr int MAP_PRIVATE = 0x02, MAP_ANONYMOUS = 0x20;
-inline constexpr size_t PageSize = 4096;
+// No processor this layer supports has pages smaller than 4 KiB; each
+// names its largest (processor.h). The kernel tells a process the size of
+// its pages in the auxiliary vector (AT_PAGESZ).
+inline constexpr size_t SmallestPageSize = 4096;
 
 // Returns the address, or -errno as a value in the last page of the address space.
 inline long Mmap(void* at, size_t size, int prot, int flags, int fd, long offset)
@@ -168,7 +171,7 @@ inline long SetSigAltStack(const SigStack& ss)
 }
 
 // ---- Process ----
-inline constexpr uint64_t AT_NULL = 0, AT_ENTRY = 9;
+inline constexpr uint64_t AT_NULL = 0, AT_PAGESZ = 6, AT_ENTRY = 9;
 
 // The program has one thread, so when exit_group is refused, exit ends the
 // process all the same. Where both are refused (a sandbox's filter), SIGKILL
