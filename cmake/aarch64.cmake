@@ -61,3 +61,31 @@ tovrax_cross_build(aarch64 CASES
     E2E_ENV TOVRAX_PROGRAM=${aarch64_dir}/tovrax TOVRAX_TOOLS=aarch64-linux-gnu-
             TOVRAX_PROBE=${aarch64_dir}/tests/tovrax_probe
             TOVRAX_FAULT_PROGRAM=${aarch64_dir}/tests/lineinfo/lineinfo_fault_program)
+
+# A kernel with larger pages: qemu-user gives the program the page size of
+# -p in its auxiliary vector. Under that size and under qemu's default, the
+# fault handler's guard page (through /proc/self/auxv in the unit tests,
+# through the initial stack in the stand-in program) and a stack overflow's
+# report.
+if(TOVRAX_TESTS)
+    foreach(pages default 16384 65536)
+        set(runner ${TOVRAX_QEMU_AARCH64} -L ${TOVRAX_AARCH64_SYSROOT})
+        set(size "")
+        if(NOT pages STREQUAL "default")
+            set(runner ${TOVRAX_QEMU_AARCH64} -p ${pages} -L ${TOVRAX_AARCH64_SYSROOT})
+            set(size ${pages})
+        endif()
+        list(JOIN runner " " runner_words)
+        add_test(NAME aarch64.pages.${pages}.unit
+            COMMAND ${runner} ${aarch64_dir}/tests/tovrax_unit_test
+                    --gtest_filter=AltStack.*:Faults.BecomeRunTimeErrors)
+        add_test(NAME aarch64.pages.${pages}.e2e
+            COMMAND ${CMAKE_COMMAND} -E env "TOVRAX_RUNNER=${runner_words}" TOVRAX_PAGE_SIZE=${size}
+                    TOVRAX_PROGRAM=${aarch64_dir}/tovrax TOVRAX_TOOLS=aarch64-linux-gnu-
+                    TOVRAX_PROBE=${aarch64_dir}/tests/tovrax_probe
+                    $<TARGET_FILE:tovrax_e2e_limits_test>
+                    --gtest_filter=Probe.GuardPageLiesOnABoundaryOfTheKernelsPageSize:Probe.EndlessRecursionIsAStackOverflow)
+        set_tests_properties(aarch64.pages.${pages}.unit PROPERTIES TIMEOUT 600 LABELS "aarch64;unit")
+        set_tests_properties(aarch64.pages.${pages}.e2e PROPERTIES TIMEOUT 600 LABELS "aarch64;e2e")
+    endforeach()
+endif()

@@ -335,6 +335,33 @@ TEST_F(Probe, EndlessRecursionIsAStackOverflow)
         << lines[1];
 }
 
+// The page size the program is started with: TOVRAX_PAGE_SIZE, the size its
+// runner is told to give it (qemu-user's -p), or else this machine's own.
+uint64_t ProgramPageSize()
+{
+    const char* size = std::getenv("TOVRAX_PAGE_SIZE");
+    return size != nullptr && *size != 0 ? std::stoull(size) : static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The fault handler's guard page is one page of the kernel's size, which
+// the start-up reads from the auxiliary vector on the initial stack, and
+// lies on a boundary of that size: mprotect refuses any other, and without
+// the guard the handler has no stack of its own and a stack overflow ends
+// by SIGSEGV, unreported.
+TEST_F(Probe, GuardPageLiesOnABoundaryOfTheKernelsPageSize)
+{
+    const uint64_t page = ProgramPageSize();
+    RunResult r = Run(-2, 1);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    std::string written = ReadFile(dir.File("probe.out"));
+    ASSERT_TRUE(std::regex_match(written, std::regex("[0-9]+"))) << written;
+    uint64_t guard = std::stoull(written);
+    EXPECT_NE(guard, 0u) << "no guard page, so no stack of the handler's own";
+    EXPECT_EQ(guard % page, 0u) << "guard page at " << std::hex << guard << ", pages of " << std::dec << page;
+}
+
 TEST_F(Probe, FilesLeftOpenAreNotFlushedOnARunTimeError)
 {
     const struct {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/auxv.h>
 
 #include "runtime/runerror.h"
 #include "tests/support/process.h"
@@ -32,6 +34,9 @@ std::string MappingAt(uintptr_t address)
     return "";
 }
 
+// The guard is one page of the kernel's own size, on its boundary (mprotect
+// refuses any other), whatever size the kernel has: under qemu-user that is
+// the size it is given with -p.
 TEST(AltStack, HasAnInaccessiblePageBelowIt)
 {
     RunResult r = RunInChild([] {
@@ -40,15 +45,19 @@ TEST(AltStack, HasAnInaccessiblePageBelowIt)
         sigaltstack(nullptr, &ss);
         uintptr_t base = reinterpret_cast<uintptr_t>(ss.ss_sp);
         uintptr_t guard = AltStackGuardPage();
+        uintptr_t page = getauxval(AT_PAGESZ);
+        std::printf("page %lu, guard %#lx, stack %#lx\n", static_cast<unsigned long>(page),
+                    static_cast<unsigned long>(guard), static_cast<unsigned long>(base));
+        std::fflush(stdout);
         // Between the guard page and the stack: a writable slack, smaller than the stack.
-        bool ok = guard != 0 && guard + 4096 <= base && base - guard - 4096 < ss.ss_size &&
+        bool ok = guard != 0 && guard % page == 0 && guard + page <= base && base - guard - page < ss.ss_size &&
                   ss.ss_size >= 64 * 1024 && MappingAt(base).substr(0, 2) == "rw" &&
-                  MappingAt(guard + 4096).substr(0, 2) == "rw" &&
+                  MappingAt(guard + page).substr(0, 2) == "rw" &&
                   (MappingAt(guard).empty() || MappingAt(guard).substr(0, 3) == "---");
         _exit(ok ? 0 : 1);
     });
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 volatile int* volatile NullPointer = nullptr;

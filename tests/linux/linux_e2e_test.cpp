@@ -13,6 +13,7 @@
 #include <regex>
 #include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -411,6 +412,124 @@ TEST_F(Linux, RefusedProcessCallsKeepTheStatus)
             EXPECT_EQ(output, c.output);
         }
     }
+}
+
+// The calls that end a process, and those that send it a signal.
+const std::vector<Refusal> ExitRefusals = {{SYS_exit_group, EPERM}, {SYS_exit, EPERM}};
+const std::vector<Refusal> ExitAndKillRefusals = {
+    {SYS_exit_group, EPERM}, {SYS_exit, EPERM}, {SYS_kill, EPERM}, {SYS_tgkill, EPERM}};
+
+const char* const EndCallsSkip = "an emulator or a sanitizer's run-time makes these calls for itself: refused, "
+                                 "it cannot start or end, and the filter never sees the program's own";
+
+// exit_group and exit both refused: the program, having done its work and
+// written its report, sends itself SIGKILL. A run that spun in its end until
+// the timeout would end by SIGALRM instead.
+TEST_F(Linux, RefusedExitEndsTheProcessBySigkill)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << EndCallsSkip;
+    struct Case {
+        const char* name;
+        std::string input;   // empty: tovrax.in is missing
+        const char* output;  // what tovrax.out then holds; null: absent
+        const char* report;  // what standard output begins with
+    } cases[] = {
+        {"after the answer", "1 2 3 4", "2", ""},
+        {"after a report", "", nullptr, "Runtime error 2 at $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(In());
+        std::filesystem::remove(Out());
+        if (!c.input.empty())
+            WriteFile(In(), c.input);
+        RunOptions o;
+        o.dir = dir.path;
+        o.timeout = 10;
+        o.childSetup = [] {
+            rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            return RefuseCalls(ExitRefusals);
+        };
+        RunResult r = RunProgram(o);
+        ASSERT_NE(r.status, ChildSetupFailed) << "the filter could not be installed";
+        EXPECT_FALSE(r.exited) << "exit status " << r.status;
+        EXPECT_EQ(r.signal, SIGKILL) << "SIGALRM: the program did not end within the timeout";
+        EXPECT_EQ(r.out.rfind(c.report, 0), 0u) << r.out;
+        EXPECT_EQ(r.out.empty(), *c.report == 0) << r.out;
+        bool exists = false;
+        std::string output = ReadFile(Out(), &exists);
+        EXPECT_EQ(exists, c.output != nullptr);
+        if (c.output != nullptr) {
+            EXPECT_EQ(output, c.output);
+        }
+    }
+}
+
+// The state letter of a process and the processor time it has taken, in
+// clock ticks, from /proc/PID/stat; false when it cannot be read.
+bool ProcessTime(int pid, char& state, long& ticks)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    size_t name = stat.rfind(')');  // the command name may hold blanks
+    if (name == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string skip;
+    long user = 0, system = 0;
+    fields >> state;
+    for (int field = 4; field < 14; field++)
+        fields >> skip;
+    fields >> user >> system;
+    ticks = user + system;
+    return !fields.fail();
+}
+
+// kill and tgkill refused too: no call can end the program, so it waits,
+// asleep. Once its answer is written it takes next to no processor time
+// over a second (a spinning end takes the whole second), and the test ends
+// it.
+TEST_F(Linux, ProcessThatCannotEndItselfSleeps)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP() << EndCallsSkip;
+    WriteFile(In(), "1 2 3 4");
+    RunOptions o;
+    o.dir = dir.path;
+    o.timeout = 30;
+    o.childSetup = [] {
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        return RefuseCalls(ExitAndKillRefusals);
+    };
+    bool answered = false, measured = false;
+    char state = '?';
+    long spent = -1;
+    o.whileRunning = [&](int pid) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(answered = ReadFile(Out()) == "2") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        long before = 0, after = 0;
+        char ignored;
+        if (answered && ProcessTime(pid, ignored, before)) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            measured = ProcessTime(pid, state, after);
+            spent = after - before;
+        }
+        kill(pid, SIGKILL);
+    };
+    RunResult r = RunProgram(o);
+    ASSERT_NE(r.status, ChildSetupFailed) << "the filter could not be installed";
+    ASSERT_TRUE(answered) << "tovrax.out never held the answer";
+    ASSERT_TRUE(measured) << "the process's times could not be read";
+    EXPECT_LE(spent, sysconf(_SC_CLK_TCK) / 20) << "clock ticks of processor time over one second";
+    EXPECT_EQ(state, 'S') << "the process's state while it waits";
+    EXPECT_FALSE(r.exited) << "exit status " << r.status;
+    EXPECT_EQ(r.signal, SIGKILL) << "SIGALRM: the test's own kill did not end it";
+    EXPECT_EQ(r.out, "");
 }
 
 // ---- Descriptor limit ----

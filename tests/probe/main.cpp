@@ -3,10 +3,13 @@
 // right-aligned in a field of that width to "probe.out". A negative depth
 // closes "probe.out" and ends normally; otherwise it leaves the file open,
 // calls itself depth levels deep and there fails a check on a missing file,
-// so the report walks a frame chain of depth + 2 frames.
+// so the report walks a frame chain of depth + 2 frames. A depth of -2
+// writes, in place of the 7, the address of the fault handler's guard page
+// (0 when it has none), as the program's own start-up laid it out.
 #include "solver/main.h"
 
 #include "runtime/runerror.h"
+#include "textio/linux/faults.h"
 #include "textio/textio.h"
 
 static TextRec F, G, H;
@@ -42,7 +45,7 @@ void program::main()
     Assign(G, "probe.out");
     Rewrite(G);
     IOCheck();
-    WriteUnsigned(G, static_cast<int32_t>(Width), 7);
+    WriteUnsigned(G, static_cast<int32_t>(Width), Depth == -2 ? AltStackGuardPage() : 7);
     WriteEnd(G);
     IOCheck();
 

@@ -2,6 +2,7 @@
 // process on a failed write are ignored, so the write fails with a code.
 #include "textio/linux/faults.h"
 
+#include "textio/linux/auxv.h"
 #include "textio/linux/stubs.h"
 #include "textio/linux/syscall.h"
 #include "textio/os.h"
@@ -10,7 +11,7 @@ using namespace kernel;
 
 static FaultFunc OnFault;
 
-// The handler's stack, with its first page made inaccessible at start-up:
+// The handler's stack, with a page below it made inaccessible at start-up:
 // a report that overflows the stack faults there instead of writing over
 // the data below it. The stack the kernel is told of begins a slack above
 // that page: a routine whose frame store faults in the page may not have
@@ -19,43 +20,69 @@ static FaultFunc OnFault;
 // the kernel deliver that fault at the stack's top instead of below the
 // pointer, in the guard page. The slack is larger than any one frame of
 // the report.
+//
+// The page is the kernel's (AT_PAGESZ): mprotect takes whole pages on their
+// boundaries alone. The guard lies at the area's first boundary of that
+// size, so the area has room in front of it for the processor's largest
+// pages.
 inline constexpr size_t AltStackSize = 256 * 1024;
 inline constexpr size_t AltStackSlack = 16 * 1024;
-alignas(PageSize) static uint8_t AltStackArea[PageSize + AltStackSlack + AltStackSize];
+alignas(SmallestPageSize) static uint8_t
+    AltStackArea[LargestPageSize - SmallestPageSize + LargestPageSize + AltStackSlack + AltStackSize];
 static uintptr_t AltStackGuard;  // the guard page; the slack, then the stack, lie above it
+static size_t GuardSize;         // its size, the kernel's page size
 
 uintptr_t AltStackGuardPage()
 {
     return AltStackGuard;
 }
 
+// The kernel's page size; 0 for one the area has no room for. A process
+// with no auxiliary vector to read (no /proc under a C library's start-up)
+// takes the smallest.
+static size_t PageSize()
+{
+    uint64_t size = AuxValue(AT_PAGESZ);
+    if (size == 0)
+        return SmallestPageSize;
+    bool fits = size >= SmallestPageSize && size <= LargestPageSize && (size & (size - 1)) == 0;
+    return fits ? static_cast<size_t>(size) : 0;
+}
+
 static void SetUpAltStack()
 {
-    if (AltStackGuard != 0 || Mprotect(AltStackArea, PageSize, PROT_NONE) != 0)
+    if (AltStackGuard != 0)
         return;
-    AltStackGuard = reinterpret_cast<uintptr_t>(AltStackArea);
-    SetSigAltStack(
-        SigStack{reinterpret_cast<void*>(AltStackGuard + PageSize + AltStackSlack), 0, AltStackSize});
+    size_t page = PageSize();
+    if (page == 0)
+        return;
+    uintptr_t guard = (reinterpret_cast<uintptr_t>(AltStackArea) + page - 1) & ~(page - 1);
+    if (Mprotect(reinterpret_cast<void*>(guard), page, PROT_NONE) != 0)
+        return;
+    AltStackGuard = guard;
+    GuardSize = page;
+    SetSigAltStack(SigStack{reinterpret_cast<void*>(guard + page + AltStackSlack), 0, AltStackSize});
 }
 
 // A stack overflow shows as an access next to the stack pointer to memory
 // that is unmapped (the kernel's gap below a stack) or mapped without access
 // (a guard page, as an emulator such as qemu-user puts below the stack).
 // "Next to" is from StackOverflowReach below the pointer (a routine's frame
-// stored before the pointer reaches it) to a page above it.
+// stored before the pointer reaches it) to StackOverflowAbove above it.
 inline constexpr uintptr_t StackOverflowReach = 64 * 1024;
+inline constexpr uintptr_t StackOverflowAbove = 4096;
 
 static bool IsStackOverflow(const SigInfo& si, uintptr_t sp)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
     return (si.code == SEGV_MAPERR || si.code == SEGV_ACCERR) && addr + StackOverflowReach >= sp &&
-           addr <= sp + PageSize;
+           addr <= sp + StackOverflowAbove;
 }
 
 static bool InAltStackGuard(const SigInfo& si)
 {
     uintptr_t addr = reinterpret_cast<uintptr_t>(si.addr);
-    return AltStackGuard != 0 && addr >= AltStackGuard && addr < AltStackGuard + PageSize;
+    return AltStackGuard != 0 && addr >= AltStackGuard && addr < AltStackGuard + GuardSize;
 }
 
 static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)

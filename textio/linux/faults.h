@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// The page just below the fault handler's stack, which is kept unmapped;
-// 0 before the fault handler is installed.
+// The inaccessible page below the fault handler's stack, of the kernel's
+// page size and on its boundary; 0 before the fault handler is installed,
+// or when it has no stack of its own.
 uintptr_t AltStackGuardPage();

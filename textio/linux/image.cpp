@@ -1,31 +1,12 @@
 // The program's own image, for the line information of the report.
-#include "textio/linux/image.h"
-
+#include "textio/linux/auxv.h"
 #include "textio/linux/status.h"
 #include "textio/linux/syscall.h"
 #include "textio/os.h"
 
 using namespace kernel;
 
-static const uint64_t* InitialStack;  // null under a C library's start-up
-static uint64_t EntryAnchor;          // AT_ENTRY; 0 until known
-
-void RecordInitialStack(const uint64_t* stack)
-{
-    InitialStack = stack;
-}
-
-// Past argc, the arguments and the environment, each list ended by null.
-uint64_t StackAuxValue(const uint64_t* stack, uint64_t type)
-{
-    const uint64_t* p = stack + 1 + stack[0] + 1;
-    while (*p != 0)
-        p++;
-    for (p++; p[0] != AT_NULL; p += 2)
-        if (p[0] == type)
-            return p[1];
-    return 0;
-}
+static uint64_t EntryAnchor;  // AT_ENTRY; 0 until known
 
 // Only a regular file is mapped. The open cannot wait: a FIFO at a debug
 // file's place would block it until some process opened the FIFO for
@@ -87,25 +68,9 @@ bool do_selfpath(char* buffer, size_t cap)
     return true;
 }
 
-// Under a C library the initial stack is not ours to read: the auxiliary
-// vector comes from the kernel's copy instead.
-static uint64_t EntryFromProcAuxv()
-{
-    long fd = OpenAt("/proc/self/auxv", O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    uint64_t pair[2];
-    uint64_t entry = 0;
-    while (Read(static_cast<int>(fd), pair, sizeof pair) == sizeof pair && pair[0] != AT_NULL)
-        if (pair[0] == AT_ENTRY)
-            entry = pair[1];
-    Close(static_cast<int>(fd));
-    return entry;
-}
-
 uint64_t do_moduleanchor()
 {
     if (EntryAnchor == 0)
-        EntryAnchor = InitialStack != nullptr ? StackAuxValue(InitialStack, AT_ENTRY) : EntryFromProcAuxv();
+        EntryAnchor = AuxValue(AT_ENTRY);
     return EntryAnchor;
 }

@@ -12,7 +12,7 @@
 //   - namespace nr: the numbers of the calls the layer makes: read, write,
 //     openat, close, statx, fstat, mmap, munmap, mprotect, readlinkat, ppoll,
 //     fcntl, ftruncate, rt_sigaction, rt_sigprocmask, rt_sigreturn (made by
-//     the restorer, stubs.cpp), sigaltstack, getpid, gettid, tgkill,
+//     the restorer, stubs.cpp), sigaltstack, getpid, gettid, kill, tgkill,
 //     exit_group, exit.
 //   - KernelStat: fstat's record (dev, ino, mode, size, mtime, mtimeNsec,
 //     ctime, ctimeNsec).
@@ -20,6 +20,9 @@
 //     (each becomes a run-time error; a signal other than SIGFPE and
 //     SIGSEGV gives 216).
 //   - RelativeRelocation: the ELF relocation type "base + addend".
+//   - LargestPageSize: the largest page a kernel for the processor may have
+//     (the fault handler's area holds a guard page of that size on its
+//     boundary, faults.cpp).
 //   - FrameRecordNext, FrameRecordReturn: where the frame record of a
 //     routine lies, in words from its frame pointer: the caller's frame
 //     pointer and the return address (the frame walk reads them,

@@ -4,6 +4,7 @@
 
 namespace kernel {
 
-inline constexpr int SIGILL = 4, SIGTRAP = 5, SIGBUS = 7, SIGFPE = 8, SIGSEGV = 11, SIGPIPE = 13, SIGXFSZ = 25;
+inline constexpr int SIGILL = 4, SIGTRAP = 5, SIGBUS = 7, SIGFPE = 8, SIGKILL = 9, SIGSEGV = 11, SIGPIPE = 13,
+                     SIGXFSZ = 25;
 
 }  // namespace kernel

@@ -4,7 +4,7 @@
 // and the dynamic section, each reached relative to the program counter.
 #include "textio/linux/start.h"
 
-#include "textio/linux/image.h"
+#include "textio/linux/auxv.h"
 #include "textio/linux/syscall.h"
 #include "textio/os.h"
 

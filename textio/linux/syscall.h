@@ -102,7 +102,10 @@ inline long ReadLink(const char* path, char* buffer, size_t cap)
 // ---- Memory ----
 inline constexpr int PROT_NONE = 0, PROT_READ = 1, PROT_WRITE = 2;
 inline constexpr int MAP_PRIVATE = 0x02, MAP_ANONYMOUS = 0x20;
-inline constexpr size_t PageSize = 4096;
+// No processor this layer supports has pages smaller than 4 KiB; each
+// names its largest (processor.h). The kernel tells a process the size of
+// its pages in the auxiliary vector (AT_PAGESZ).
+inline constexpr size_t SmallestPageSize = 4096;
 
 // Returns the address, or -errno as a value in the last page of the address space.
 inline long Mmap(void* at, size_t size, int prot, int flags, int fd, long offset)
@@ -169,16 +172,28 @@ inline long SetSigAltStack(const SigStack& ss)
 }
 
 // ---- Process ----
-inline constexpr uint64_t AT_NULL = 0, AT_ENTRY = 9;
+inline constexpr uint64_t AT_NULL = 0, AT_PAGESZ = 6, AT_ENTRY = 9;
 
 // The program has one thread, so when exit_group is refused, exit ends the
-// process all the same.
+// process all the same. Where both are refused (a sandbox's filter), SIGKILL
+// ends it: the kernel delivers it whatever the handlers and the signal mask.
+// A process id that cannot be had is never passed on, as kill takes 0 and
+// -1 for whole groups of processes. Where no signal can be sent either, the
+// process waits in a call that sleeps until a signal, and again after each:
+// whoever refused its end must end it, and it burns no processor time until
+// then. Nothing here reads the program's data, as the start-up may end
+// before its relocations are applied.
 [[noreturn]] inline void ExitGroup(int status)
 {
-    for (;;) {
-        Syscall(nr::exit_group, status);
-        Syscall(nr::exit, status);
+    Syscall(nr::exit_group, status);
+    Syscall(nr::exit, status);
+    long pid = Syscall(nr::getpid);
+    if (pid > 0) {
+        Syscall(nr::kill, pid, SIGKILL);
+        Syscall(nr::tgkill, pid, Syscall(nr::gettid), SIGKILL);
     }
+    for (;;)
+        Syscall(nr::ppoll, 0, 0, 0, 0, 0);  // no descriptors, no timeout, the mask as it is
 }
 
 }  // namespace kernel

@@ -1,6 +1,7 @@
 #pragma once
 // Linux on AArch64: the raw system call, its numbers, and where the signal
 // context keeps the interrupted registers. Included through processor.h.
+#include <cstddef>
 #include <cstdint>
 
 #include "textio/linux/signals.h"
@@ -35,6 +36,7 @@ inline constexpr long readlinkat = 78;
 inline constexpr long fstat = 80;
 inline constexpr long exit = 93;
 inline constexpr long exit_group = 94;
+inline constexpr long kill = 129;
 inline constexpr long tgkill = 131;
 inline constexpr long sigaltstack = 132;
 inline constexpr long rt_sigaction = 134;
@@ -68,6 +70,9 @@ static_assert(sizeof(KernelStat) == 128);
 inline constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 
 inline constexpr uint32_t RelativeRelocation = 1027;  // R_AARCH64_RELATIVE
+
+// A kernel is built for pages of 4, 16 or 64 KiB; the program runs on any.
+inline constexpr size_t LargestPageSize = 64 * 1024;
 
 // The frame record at the frame pointer (x29), in words from it: the
 // caller's x29 there, the saved link register x30 (the return address)

@@ -1,6 +1,7 @@
 #pragma once
 // Linux on x86-64: the raw system call, its numbers, and where the signal
 // context keeps the interrupted registers. Included through processor.h.
+#include <cstddef>
 #include <cstdint>
 
 #include "textio/linux/signals.h"
@@ -35,6 +36,7 @@ inline constexpr long rt_sigprocmask = 14;
 inline constexpr long rt_sigreturn = 15;
 inline constexpr long getpid = 39;
 inline constexpr long exit = 60;
+inline constexpr long kill = 62;
 inline constexpr long fcntl = 72;
 inline constexpr long ftruncate = 77;
 inline constexpr long sigaltstack = 131;
@@ -62,6 +64,9 @@ static_assert(sizeof(KernelStat) == 144);
 inline constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 inline constexpr uint32_t RelativeRelocation = 8;  // R_X86_64_RELATIVE
+
+// The kernel's pages are 4 KiB on x86-64, whatever the kernel.
+inline constexpr size_t LargestPageSize = 4096;
 
 // The frame record at the frame pointer (rbp), in words from it: the
 // caller's rbp there, the return address the call pushed just above it.
