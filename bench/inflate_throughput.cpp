@@ -104,7 +104,7 @@ bool Compare(const char* name, const Bytes& packed, const Bytes& data)
     for (size_t r = 0; r < rounds && (r < 3 || spent < 2.0); r++) {
         auto started = std::chrono::steady_clock::now();
         auto t = std::chrono::steady_clock::now();
-        if (!ZlibDecode(packed.data(), packed.size(), out.data(), data.size()))
+        if (ZlibDecode(packed.data(), packed.size(), out.data(), data.size()) != ZlibResult::Ok)
             return std::fprintf(stderr, "%s: our decoder failed\n", name), false;
         ours = std::min(ours, Seconds(t));
         t = std::chrono::steady_clock::now();
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         double ours = 0, theirs = 0;
         for (size_t r = 0; r < rounds; r++) {
             auto t = std::chrono::steady_clock::now();
-            if (!ZlibDecode(packed.data(), packed.size(), out.data(), out.size()))
+            if (ZlibDecode(packed.data(), packed.size(), out.data(), out.size()) != ZlibResult::Ok)
                 return std::fprintf(stderr, "%s: our decoder failed\n", argv[i]), 1;
             ours += Seconds(t);
             t = std::chrono::steady_clock::now();
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
                 return std::fprintf(stderr, "%s: zlib failed\n", argv[i]), 1;
             theirs += Seconds(t);
         }
-        if (!ZlibDecode(packed.data(), packed.size(), out.data(), out.size()) ||
+        if (ZlibDecode(packed.data(), packed.size(), out.data(), out.size()) != ZlibResult::Ok ||
             std::memcmp(out.data(), data.data(), data.size()) != 0)
             return std::fprintf(stderr, "%s: decoded bytes differ\n", argv[i]), 1;
         double mb = double(data.size()) * double(rounds) / 1e6;

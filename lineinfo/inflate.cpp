@@ -22,7 +22,15 @@ struct Inflater {
     uint32_t litEntries[LitTableSize];
     uint32_t distEntries[DistTableSize];
     Table lit, dist;
+    ZlibResult why;  // the reason of a refusal, set where it is found
 };
+
+// Records why the stream is refused; false, for the refusing check to return.
+bool Refuse(Inflater& s, ZlibResult why)
+{
+    s.why = why;
+    return false;
+}
 
 // Copies a match of length bytes from distance bytes back. Eight bytes a
 // step when the step's overrun stays inside the output (later output
@@ -57,37 +65,51 @@ bool DecodeSymbols(Inflater& s)
     uint8_t* const out = s.out;
     uint8_t* const end = s.end;
     const Table lit = s.lit, dist = s.dist;
-    bool ok = false;
+    ZlibResult why = ZlibResult::Ok;
     for (;;) {
-        if (!Refill(b))
+        if (!Refill(b)) {
+            why = ZlibResult::InputEnded;
             break;
+        }
         uint32_t e = Decode(lit, b.bits);
         Consume(b, LengthOf(e));
         unsigned kind = KindOf(e);
         if (kind == Literal) {
-            if (op == end)
+            if (op == end) {
+                why = ZlibResult::OutputFull;
                 break;
+            }
             *op++ = static_cast<uint8_t>(ValueOf(e));
             continue;
         }
         if (kind != Base) {
-            ok = kind == EndOfBlock;
+            if (kind != EndOfBlock)
+                why = ZlibResult::LiteralSymbol;
             break;
         }
         unsigned length = ValueOf(e) + Take(b, ExtraOf(e));
         uint32_t d = Decode(dist, b.bits);
         Consume(b, LengthOf(d));
-        if (KindOf(d) != Base)
+        if (KindOf(d) != Base) {
+            why = ZlibResult::DistanceSymbol;
             break;
+        }
         size_t distance = ValueOf(d) + Take(b, ExtraOf(d));
-        if (distance > static_cast<size_t>(op - out) || length > static_cast<size_t>(end - op))
+        if (distance > static_cast<size_t>(op - out)) {
+            why = ZlibResult::DistanceTooFar;
             break;
+        }
+        if (length > static_cast<size_t>(end - op)) {
+            why = ZlibResult::OutputFull;
+            break;
+        }
         CopyMatch(op, distance, length, end);
         op += length;
     }
     s.in = b;
     s.op = op;
-    return ok;
+    s.why = why;
+    return why == ZlibResult::Ok;
 }
 
 // A stored block: the rest of the current byte is skipped, then LEN, its
@@ -97,20 +119,24 @@ bool StoredBlock(Inflater& s)
     BitInput& b = s.in;
     Consume(b, b.count & 7);
     if (!Refill(b))
-        return false;
+        return Refuse(s, ZlibResult::InputEnded);
     uint32_t len = Take(b, 16), nlen = Take(b, 16);
-    if (len != (~nlen & 0xFFFF))
-        return false;
-    // The whole bytes still in hand go back to the input.
+    // Fed-in zeros would make the pair disagree: a block cut short there is
+    // told from a wrong complement first.
     int64_t real = RealBits(b);
     if (real < 0)
-        return false;
+        return Refuse(s, ZlibResult::InputEnded);
+    if (len != (~nlen & 0xFFFF))
+        return Refuse(s, ZlibResult::StoredComplement);
+    // The whole bytes still in hand go back to the input.
     b.pos -= real / 8;
     b.bits = 0;
     b.count = 0;
     b.padded = 0;
-    if (static_cast<size_t>(b.end - b.pos) < len || static_cast<size_t>(s.end - s.op) < len)
-        return false;
+    if (static_cast<size_t>(b.end - b.pos) < len)
+        return Refuse(s, ZlibResult::StoredPastInput);
+    if (static_cast<size_t>(s.end - s.op) < len)
+        return Refuse(s, ZlibResult::OutputFull);
     __builtin_memcpy(s.op, b.pos, len);
     s.op += len;
     b.pos += len;
@@ -136,32 +162,38 @@ bool FixedBlock(Inflater& s)
             lens[i] = 5;
         FixedBuilt = Build(s.lit, lens, 288, Alphabet::Lit) && Build(s.dist, lens + 288, 32, Alphabet::Dist);
     }
-    return FixedBuilt && DecodeSymbols(s);
+    // The fixed lengths always make their codes: this refuses nothing.
+    if (!FixedBuilt)
+        return Refuse(s, ZlibResult::LiteralLengths);
+    return DecodeSymbols(s);
 }
 
 // The code lengths of a dynamic block's two codes, themselves coded with
 // the code-length code, into lens.
-bool ReadCodeLengths(BitInput& b, uint8_t* lens, unsigned total)
+bool ReadCodeLengths(Inflater& s, uint8_t* lens, unsigned total)
 {
+    BitInput& b = s.in;
     unsigned codes = Take(b, 4) + 4;
     uint8_t codeLens[19] = {};
     for (unsigned i = 0; i < codes; i++) {
         if (!Refill(b))
-            return false;
+            return Refuse(s, ZlibResult::InputEnded);
         codeLens[CodeOrder[i]] = static_cast<uint8_t>(Take(b, 3));
     }
     uint32_t entries[CodeTableSize];
     Table code{entries, CodeTableSize, CodeBits};
     if (!Build(code, codeLens, 19, Alphabet::Code))
-        return false;
+        return Refuse(s, ZlibResult::CodeLengthCode);
     for (unsigned i = 0; i < total;) {
         if (!Refill(b))
-            return false;
+            return Refuse(s, ZlibResult::InputEnded);
         uint32_t e = Decode(code, b.bits);
         Consume(b, LengthOf(e));
         unsigned sym = ValueOf(e);
+        // The code-length code is complete (Build accepts no other), so
+        // every pattern is a symbol: this refuses nothing.
         if (KindOf(e) == Invalid)
-            return false;
+            return Refuse(s, ZlibResult::CodeLengthCode);
         if (sym < 16) {
             lens[i++] = static_cast<uint8_t>(sym);
             continue;
@@ -170,7 +202,7 @@ bool ReadCodeLengths(BitInput& b, uint8_t* lens, unsigned total)
         unsigned times;
         if (sym == 16) {
             if (i == 0)
-                return false;
+                return Refuse(s, ZlibResult::RepeatFirst);
             repeated = lens[i - 1];
             times = 3 + Take(b, 2);
         } else if (sym == 17) {
@@ -179,7 +211,7 @@ bool ReadCodeLengths(BitInput& b, uint8_t* lens, unsigned total)
             times = 11 + Take(b, 7);
         }
         if (times > total - i)
-            return false;
+            return Refuse(s, ZlibResult::RepeatPastEnd);
         for (unsigned k = 0; k < times; k++)
             lens[i++] = repeated;
     }
@@ -190,17 +222,22 @@ bool DynamicBlock(Inflater& s)
 {
     BitInput& b = s.in;
     if (!Refill(b))
-        return false;
+        return Refuse(s, ZlibResult::InputEnded);
     unsigned nlit = Take(b, 5) + 257, ndist = Take(b, 5) + 1;
     if (nlit > MaxLitCodes || ndist > MaxDistCodes)
-        return false;
+        return Refuse(s, ZlibResult::TooManyCodes);
     uint8_t lens[MaxLitCodes + MaxDistCodes];
-    if (!ReadCodeLengths(b, lens, nlit + ndist) || lens[EndCode] == 0)
+    if (!ReadCodeLengths(s, lens, nlit + ndist))
         return false;
+    if (lens[EndCode] == 0)
+        return Refuse(s, ZlibResult::NoEndCode);
     s.lit = Table{s.litEntries, LitTableSize, LitBits};
     s.dist = Table{s.distEntries, DistTableSize, DistBits};
-    return Build(s.lit, lens, nlit, Alphabet::Lit) && Build(s.dist, lens + nlit, ndist, Alphabet::Dist) &&
-           DecodeSymbols(s);
+    if (!Build(s.lit, lens, nlit, Alphabet::Lit))
+        return Refuse(s, ZlibResult::LiteralLengths);
+    if (!Build(s.dist, lens + nlit, ndist, Alphabet::Dist))
+        return Refuse(s, ZlibResult::DistanceLengths);
+    return DecodeSymbols(s);
 }
 
 // Blocks through the final one. Gives where the DEFLATE data ends: the byte
@@ -209,17 +246,24 @@ const uint8_t* Inflate(Inflater& s)
 {
     BitInput& b = s.in;
     for (bool last = false; !last;) {
-        if (!Refill(b))
+        if (!Refill(b)) {
+            Refuse(s, ZlibResult::InputEnded);
             return nullptr;
+        }
         last = Take(b, 1) != 0;
         unsigned type = Take(b, 2);
-        bool ok = type == 0 ? StoredBlock(s) : type == 1 ? FixedBlock(s) : type == 2 ? DynamicBlock(s) : false;
+        bool ok = type == 0   ? StoredBlock(s)
+                  : type == 1 ? FixedBlock(s)
+                  : type == 2 ? DynamicBlock(s)
+                              : Refuse(s, ZlibResult::ReservedBlock);
         if (!ok)
             return nullptr;
     }
     int64_t real = RealBits(b);
-    if (real < 0 || s.op != s.end)
+    if (real < 0 || s.op != s.end) {
+        Refuse(s, real < 0 ? ZlibResult::InputEnded : ZlibResult::OutputShort);
         return nullptr;
+    }
     return b.pos - real / 8;
 }
 
@@ -260,35 +304,45 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size)
 }
 
 // The stream at in, then nothing, or (padded) nothing but zero bytes.
-static bool DecodeStream(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool padded)
+static ZlibResult DecodeStream(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool padded)
 {
     // Two header bytes, at least one of DEFLATE data, four of Adler-32.
-    if (in == nullptr || inSize < 7 || (out == nullptr && outSize != 0))
-        return false;
+    if (in == nullptr || inSize < 7)
+        return ZlibResult::NoInput;
+    if (out == nullptr && outSize != 0)
+        return ZlibResult::NoOutput;
     unsigned cmf = in[0], flg = in[1];
-    bool deflate = (cmf & 15) == 8 && cmf >> 4 <= 7;  // method 8, window at most 32 KiB
-    if (!deflate || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0)
-        return false;  // bad check bits, or a preset dictionary
+    if ((cmf & 15) != 8 || cmf >> 4 > 7)  // method 8, window at most 32 KiB
+        return ZlibResult::NotDeflate;
+    if ((cmf * 256 + flg) % 31 != 0)
+        return ZlibResult::HeaderCheck;
+    if ((flg & 0x20) != 0)
+        return ZlibResult::PresetDictionary;
     const uint8_t* const end = in + inSize;
     Inflater s;
     s.in = BitInput{in + 2, end, 0, 0, 0};
     s.out = s.op = out;
     s.end = out + outSize;
+    s.why = ZlibResult::Ok;
     const uint8_t* check = Inflate(s);
-    if (check == nullptr || end - check < 4 || Adler32(1, out, outSize) != Big32(check))
-        return false;
+    if (check == nullptr)
+        return s.why;
+    if (end - check < 4)
+        return ZlibResult::NoChecksum;
+    if (Adler32(1, out, outSize) != Big32(check))
+        return ZlibResult::Checksum;
     for (const uint8_t* p = check + 4; p != end; p++)
         if (!padded || *p != 0)
-            return false;
-    return true;
+            return ZlibResult::TrailingBytes;
+    return ZlibResult::Ok;
 }
 
-bool ZlibDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+ZlibResult ZlibDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
 {
     return DecodeStream(in, inSize, out, outSize, false);
 }
 
-bool ZlibDecodePadded(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
+ZlibResult ZlibDecodePadded(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
 {
     return DecodeStream(in, inSize, out, outSize, true);
 }

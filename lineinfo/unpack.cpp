@@ -32,8 +32,8 @@ static bool Decoded(const PackedSpan& p, uint8_t* out)
     size_t n = static_cast<size_t>(p.size);
     switch (p.packing) {
     case Packing::Zlib:
-        return p.padded ? ZlibDecodePadded(p.stream.data, p.stream.size, out, n)
-                        : ZlibDecode(p.stream.data, p.stream.size, out, n);
+        return (p.padded ? ZlibDecodePadded(p.stream.data, p.stream.size, out, n)
+                         : ZlibDecode(p.stream.data, p.stream.size, out, n)) == ZlibResult::Ok;
     case Packing::Zstd: return ZstdDecode(p.stream.data, p.stream.size, out, n);
     case Packing::None: break;
     }

@@ -29,7 +29,7 @@ uint8_t Again[MaxOutput + Guard];
 bool DecodeGuarded(const uint8_t* stream, size_t size, uint8_t* buffer, size_t stated, bool& ok)
 {
     std::memset(buffer + stated, GuardByte, Guard);
-    ok = ZlibDecode(stream, size, buffer, stated);
+    ok = ZlibDecode(stream, size, buffer, stated) == ZlibResult::Ok;
     for (size_t i = 0; i < Guard; i++)
         if (buffer[stated + i] != GuardByte)
             return false;
@@ -95,14 +95,14 @@ bool AgreesWithZlib(const uint8_t* data, size_t size)
     size_t stated =
         (uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24) %
         (MaxOutput + 1);
-    bool ok = ZlibDecode(stream, n, Ours, stated);
+    bool ok = ZlibDecode(stream, n, Ours, stated) == ZlibResult::Ok;
     if (ok != (accepted && stated == decoded))
         return false;
     if (!accepted)
         return true;
     // Whatever the stated size, the stream zlib decodes whole decodes here
     // to its bytes.
-    return ZlibDecode(stream, n, Ours, decoded) && std::memcmp(Ours, Theirs, decoded) == 0;
+    return ZlibDecode(stream, n, Ours, decoded) == ZlibResult::Ok && std::memcmp(Ours, Theirs, decoded) == 0;
 }
 
 }  // namespace

@@ -15,14 +15,14 @@ namespace {
 constexpr size_t Guard = 64;
 constexpr uint8_t GuardByte = 0xA5;
 
-// Decodes z into outSize bytes; `guarded` tells whether the bytes after them
-// were left alone.
-bool Decode(const std::vector<uint8_t>& z, size_t outSize, std::string* out = nullptr, bool* guarded = nullptr,
-            bool padded = false)
+// Decodes z into outSize bytes and says why it was refused (Ok when it was
+// not); `guarded` tells whether the bytes after them were left alone.
+ZlibResult Decoding(const std::vector<uint8_t>& z, size_t outSize, std::string* out = nullptr,
+                    bool* guarded = nullptr, bool padded = false)
 {
     std::vector<uint8_t> buffer(outSize + Guard, GuardByte);
-    bool ok = padded ? ZlibDecodePadded(z.data(), z.size(), buffer.data(), outSize)
-                     : ZlibDecode(z.data(), z.size(), buffer.data(), outSize);
+    ZlibResult why = padded ? ZlibDecodePadded(z.data(), z.size(), buffer.data(), outSize)
+                            : ZlibDecode(z.data(), z.size(), buffer.data(), outSize);
     if (out != nullptr)
         out->assign(reinterpret_cast<const char*>(buffer.data()), outSize);
     if (guarded != nullptr) {
@@ -30,7 +30,13 @@ bool Decode(const std::vector<uint8_t>& z, size_t outSize, std::string* out = nu
         for (size_t i = outSize; i < buffer.size(); i++)
             *guarded = *guarded && buffer[i] == GuardByte;
     }
-    return ok;
+    return why;
+}
+
+bool Decode(const std::vector<uint8_t>& z, size_t outSize, std::string* out = nullptr, bool* guarded = nullptr,
+            bool padded = false)
+{
+    return Decoding(z, outSize, out, guarded, padded) == ZlibResult::Ok;
 }
 
 std::string Repeat(const std::string& s, size_t times)
@@ -111,6 +117,15 @@ const GoodCase GoodCases[] = {
          DeflateWriter w;
          w.Stored(true, "");
          return Stream{w.Finish(), ""};
+     }},
+    // The sums reach their largest between reductions: a reduction every
+    // 5,553 bytes or more would let the second one overflow.
+    {"stored, 11,106 bytes of 0xFF",
+     [] {
+         std::string data(11106, '\xFF');
+         DeflateWriter w;
+         w.Stored(true, data);
+         return Stream{w.Finish(), data};
      }},
     {"stored blocks, the last one empty",
      [] {
@@ -342,6 +357,7 @@ struct BadCase {
     const char* name;
     std::function<std::vector<uint8_t>()> make;
     size_t outSize;
+    ZlibResult why;  // the check that refuses it, before any other could
 };
 
 std::vector<uint8_t> Wrapped(const Stream& s)
@@ -390,21 +406,21 @@ const BadCase Bad[] = {
          z.back() ^= 1;
          return z;
      },
-     5},
+     5, ZlibResult::Checksum},
     {"byte after the Adler-32",
      [] {
          auto z = Hello();
          z.push_back(1);
          return z;
      },
-     5},
+     5, ZlibResult::TrailingBytes},
     {"header check bits wrong",
      [] {
          auto z = Hello();
          z[1] ^= 1;
          return z;
      },
-     5},
+     5, ZlibResult::HeaderCheck},
     {"preset dictionary",
      [] {
          auto z = Hello();
@@ -412,7 +428,7 @@ const BadCase Bad[] = {
          z[1] = static_cast<uint8_t>(z[1] + (31 - (0x7820 % 31)) % 31);
          return z;
      },
-     5},
+     5, ZlibResult::PresetDictionary},
     {"method other than 8",
      [] {
          auto z = Hello();
@@ -420,7 +436,7 @@ const BadCase Bad[] = {
          z[1] = static_cast<uint8_t>((31 - (0x7700 % 31)) % 31);
          return z;
      },
-     5},
+     5, ZlibResult::NotDeflate},
     {"window above 32 KiB",
      [] {
          auto z = Hello();
@@ -428,21 +444,25 @@ const BadCase Bad[] = {
          z[1] = static_cast<uint8_t>((31 - (0x8800 % 31)) % 31);
          return z;
      },
-     5},
+     5, ZlibResult::NotDeflate},
+    // With its Adler-32 after it, the checksum's bits would be read as a
+    // block: the stream ends where the final block should be.
     {"no final block",
      [] {
          DeflateWriter w;
          w.Stored(false, "hello");
-         return ZlibWrap(w.Finish(), "hello");
+         auto z = ZlibWrap(w.Finish(), "hello");
+         z.resize(z.size() - 4);
+         return z;
      },
-     5},
+     5, ZlibResult::InputEnded},
     {"stored length and complement disagree",
      [] {
          DeflateWriter w;
          w.Stored(true, "hello", false);
          return ZlibWrap(w.Finish(), "hello");
      },
-     5},
+     5, ZlibResult::StoredComplement},
     {"stored block longer than the input",
      [] {
          DeflateWriter w;
@@ -451,7 +471,9 @@ const BadCase Bad[] = {
          d[1] = 0xFF, d[2] = 0x00, d[3] = 0x00, d[4] = 0xFF;  // LEN 255
          return ZlibWrap(d, "hello");
      },
-     5},
+     5, ZlibResult::StoredPastInput},
+    {"stored block longer than the output", Hello, 4, ZlibResult::OutputFull},
+    {"stream shorter than the output", Hello, 6, ZlibResult::OutputShort},
     {"block type 3",
      [] {
          DeflateWriter w;
@@ -459,7 +481,7 @@ const BadCase Bad[] = {
          w.Bits(0, 16);
          return ZlibWrap(w.Finish(), "");
      },
-     0},
+     0, ZlibResult::ReservedBlock},
     {"distance before the start",
      [] {
          return FixedRaw(
@@ -469,7 +491,7 @@ const BadCase Bad[] = {
              },
              "xxx");
      },
-     3},
+     3, ZlibResult::DistanceTooFar},
     {"distance one past the output",
      [] {
          return FixedRaw(
@@ -480,7 +502,7 @@ const BadCase Bad[] = {
              },
              "abxyz");
      },
-     5},
+     5, ZlibResult::DistanceTooFar},
     {"match past the stated size",
      [] {
          return FixedRaw(
@@ -491,7 +513,7 @@ const BadCase Bad[] = {
              },
              std::string(11, 'a'));
      },
-     10},
+     10, ZlibResult::OutputFull},
     {"literal past the stated size",
      [] {
          return FixedRaw(
@@ -501,7 +523,7 @@ const BadCase Bad[] = {
              },
              "abc");
      },
-     2},
+     2, ZlibResult::OutputFull},
     {"fixed literal/length code 286",
      [] {
          return FixedRaw(
@@ -511,7 +533,7 @@ const BadCase Bad[] = {
              },
              "");
      },
-     0},
+     0, ZlibResult::LiteralSymbol},
     {"fixed literal/length code 287",
      [] {
          return FixedRaw(
@@ -521,7 +543,7 @@ const BadCase Bad[] = {
              },
              "");
      },
-     0},
+     0, ZlibResult::LiteralSymbol},
     {"fixed distance code 30",
      [] {
          return FixedRaw(
@@ -533,7 +555,7 @@ const BadCase Bad[] = {
              },
              "aaaa");
      },
-     4},
+     4, ZlibResult::DistanceSymbol},
     {"fixed distance code 31",
      [] {
          return FixedRaw(
@@ -545,33 +567,33 @@ const BadCase Bad[] = {
              },
              "aaaa");
      },
-     4},
+     4, ZlibResult::DistanceSymbol},
     {"a literal/length code claims a pattern twice",
      [] {
          auto lit = FlatLiteralLengths();
          lit[230] = 8;
          return DynamicWith(WithLiteralLengths(lit), lit);
      },
-     0},
+     0, ZlibResult::LiteralLengths},
     {"a literal/length code leaves patterns over",
      [] {
          auto lit = FlatLiteralLengths();
          lit[100] = 9;
          return DynamicWith(WithLiteralLengths(lit), lit);
      },
-     0},
+     0, ZlibResult::LiteralLengths},
     {"a distance code leaves patterns over",
      [] {
          auto d = FlatDistanceLengths();
          d[0] = 5;
          return DynamicWith(PlainHeader(FlatLiteralLengths(), d));
      },
-     0},
+     0, ZlibResult::DistanceLengths},
     {"a distance code of two codes of two bits",
      [] {
          return DynamicWith(PlainHeader(FlatLiteralLengths(), {2, 2}));
      },
-     0},
+     0, ZlibResult::DistanceLengths},
     {"no end-of-block code",
      [] {
          auto lit = FlatLiteralLengths();
@@ -579,14 +601,14 @@ const BadCase Bad[] = {
          lit[226] = 8;
          return DynamicWith(WithLiteralLengths(lit), lit);
      },
-     0},
+     0, ZlibResult::NoEndCode},
     {"the code-length code leaves patterns over",
      [] {
          DynamicHeader h = WithLiteralLengths(FlatLiteralLengths());
          h.codeLens[15] = 5;
          return DynamicWith(h);
      },
-     0},
+     0, ZlibResult::CodeLengthCode},
     {"the code-length code is one code of one bit",
      [] {
          DynamicHeader h = PlainHeader(std::vector<uint8_t>(257, 0), {0});
@@ -597,15 +619,18 @@ const BadCase Bad[] = {
              h.sequence.push_back({0, 0});
          return DynamicWith(h, std::vector<uint8_t>(257, 0));
      },
-     0},
+     0, ZlibResult::CodeLengthCode},
     {"repeat of the previous length with none before",
      [] {
          DynamicHeader h = WithLiteralLengths(FlatLiteralLengths());
+         h.codeLens[16] = 4;  // a code for the repeat, the code kept complete
+         h.codeLens[15] = 5;
+         h.codeLens[14] = 5;
          h.sequence.insert(h.sequence.begin(), {16, 0});
          h.sequence.resize(h.sequence.size() - 3);
          return DynamicWith(h);
      },
-     0},
+     0, ZlibResult::RepeatFirst},
     {"repeat of zeros past the last length",
      [] {
          DynamicHeader h = WithLiteralLengths(FlatLiteralLengths());
@@ -616,21 +641,28 @@ const BadCase Bad[] = {
          h.sequence.push_back({18, 0});
          return DynamicWith(h);
      },
-     0},
+     0, ZlibResult::RepeatPastEnd},
+    {"an incomplete code of the end code alone, at length 2",
+     [] {
+         std::vector<uint8_t> lit(257, 0);
+         lit[256] = 2;
+         return DynamicWith(PlainHeader(lit, {0}), lit);
+     },
+     0, ZlibResult::LiteralLengths},
     {"287 literal/length codes",
      [] {
          auto lit = FlatLiteralLengths();
          lit.push_back(0);
          return DynamicWith(WithLiteralLengths(lit), lit);
      },
-     0},
+     0, ZlibResult::TooManyCodes},
     {"31 distance codes",
      [] {
          auto d = FlatDistanceLengths();
          d.push_back(0);
          return DynamicWith(PlainHeader(FlatLiteralLengths(), d));
      },
-     0},
+     0, ZlibResult::TooManyCodes},
     {"the unused pattern of a one-bit distance code",
      [] {
          DeflateWriter w;
@@ -642,7 +674,7 @@ const BadCase Bad[] = {
          s.End();
          return ZlibWrap(w.Finish(), "aaaa");
      },
-     4},
+     4, ZlibResult::DistanceSymbol},
     {"a match with no distance codes",
      [] {
          DeflateWriter w;
@@ -653,7 +685,7 @@ const BadCase Bad[] = {
          s.End();
          return ZlibWrap(w.Finish(), "aaaa");
      },
-     4},
+     4, ZlibResult::DistanceSymbol},
     {"an unused pattern of an incomplete literal code",
      [] {
          std::vector<uint8_t> lit(257, 0);
@@ -663,8 +695,26 @@ const BadCase Bad[] = {
          w.Code(1, 1);
          return ZlibWrap(w.Finish(), "");
      },
-     0},
+     0, ZlibResult::LiteralSymbol},
 };
+
+// A stream that decodes to fewer bytes than the output holds is refused as
+// short, even where the bytes it leaves are zero and the Adler-32 of the
+// whole output is still its own: bytes summing to 65,520 leave the sums at
+// 0 and unchanged by any zero after them.
+TEST(Inflate, ShortOutputIsRefusedWhereItsZeroTailKeepsTheChecksum)
+{
+    std::string data(256, '\xFF');
+    data += '\xF0';
+    std::string tail = data + '\0';
+    ASSERT_EQ(AdlerByDefinition(data), AdlerByDefinition(tail));
+    DeflateWriter w;
+    w.Stored(true, data);
+    std::vector<uint8_t> z = ZlibWrap(w.Finish(), data);
+    std::vector<uint8_t> out(tail.size(), 0);
+    EXPECT_EQ(ZlibDecode(z.data(), z.size(), out.data(), out.size()), ZlibResult::OutputShort);
+    EXPECT_EQ(ZlibDecode(z.data(), z.size(), out.data(), data.size()), ZlibResult::Ok);
+}
 
 TEST(Inflate, BadStreamsFailAndStayInTheirBuffer)
 {
@@ -672,9 +722,9 @@ TEST(Inflate, BadStreamsFailAndStayInTheirBuffer)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> z = c.make();
         bool guarded = false;
-        EXPECT_FALSE(Decode(z, c.outSize, nullptr, &guarded));
+        EXPECT_EQ(Decoding(z, c.outSize, nullptr, &guarded), c.why);
         EXPECT_TRUE(guarded);
-        EXPECT_FALSE(Decode(z, c.outSize, nullptr, &guarded, true));
+        EXPECT_EQ(Decoding(z, c.outSize, nullptr, &guarded, true), c.why);
     }
 }
 
@@ -789,8 +839,8 @@ TEST(Inflate, NoOutputBufferForAStreamOfNoBytes)
     DeflateWriter w;
     w.Stored(true, "");
     std::vector<uint8_t> z = ZlibWrap(w.Finish(), "");
-    EXPECT_TRUE(ZlibDecode(z.data(), z.size(), nullptr, 0));
-    EXPECT_FALSE(ZlibDecode(z.data(), z.size(), nullptr, 1));
+    EXPECT_EQ(ZlibDecode(z.data(), z.size(), nullptr, 0), ZlibResult::Ok);
+    EXPECT_EQ(ZlibDecode(z.data(), z.size(), nullptr, 1), ZlibResult::NoOutput);
 }
 
 TEST(Adler32, AgreesWithItsDefinition)
