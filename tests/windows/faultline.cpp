@@ -1,14 +1,21 @@
-// A main program with line information that faults at a known line: a store
-// through a null pointer that is the first instruction of its line, so the
-// line before it ends just below the faulting address.
-#include "tests/windows/faultline.h"
+// A main program with line information that faults at a known place, chosen
+// by its argument:
+//   (none)    a store through a null pointer that is the first instruction
+//             of its line, so the line before it ends just below the
+//             faulting address;
+//   overflow  a stack overflow in the stack probe, called by a routine
+//             whose frame is larger than a page.
+#include <cstring>
+
 #include "runtime/runerror.h"
+#include "tests/windows/faultline.h"
 #include "textio/os.h"
 
 namespace {
 
 int* volatile Nowhere = nullptr;
 volatile int Sink;
+const char* Case = "";
 
 [[gnu::noinline]] void StoreThroughNull()
 {
@@ -20,10 +27,32 @@ volatile int Sink;
     static_assert(__LINE__ - 1 == FaultLine, "tests/windows/faultline.h names the store's line");
 }
 
+// Its frame takes 16 pages: the compiler calls the stack probe first.
+[[gnu::noinline]] void LargeFrame()
+{
+    volatile char pad[16 * 4096];
+    pad[0] = 1;
+    Sink = pad[0];
+}
+
+// Small frames, each level calling LargeFrame: the stack overflows in the
+// probe LargeFrame calls, below a run of Descend frames.
+volatile int Limit = -1;
+[[gnu::noinline]] void Descend(int depth)
+{
+    LargeFrame();
+    if (depth != Limit)
+        Descend(depth + 1);
+    Sink = depth;
+}
+
 [[noreturn]] void FaultMain()
 {
     InitializeUnits();
-    StoreThroughNull();
+    if (std::strcmp(Case, "overflow") == 0)
+        Descend(0);
+    else
+        StoreThroughNull();
     Halt(99);
 }
 
@@ -34,8 +63,10 @@ void FaultToRunError(uint16_t code, void* address, void* frame)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        Case = argv[1];
     do_installfaulthandler(FaultToRunError);
     do_callmain(FaultMain);
 }

@@ -119,8 +119,8 @@ static bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
 // The record of the routine that runs at address with frame pointer fp and
 // stack pointer sp (0: unknown); `done` is how far into the routine it has
 // run, exclusive (a faulting instruction has not run, a call has). Nested
-// for a routine that does not push the frame pointer (the stack probe):
-// its caller's record then stands for it. Past its prologue a routine is
+// for a routine that does not push the frame pointer (GuardedCall): its
+// caller's record then stands for it. Past its prologue a routine is
 // taken to have its own frame pointer; a fault in an epilogue after the
 // frame pointer was restored gives a wrong record, and the guarded walk
 // ends where it cannot read.
