@@ -3,8 +3,12 @@
 //   (none)    a store through a null pointer that is the first instruction
 //             of its line, so the line before it ends just below the
 //             faulting address;
+//   outside   a store through a bad pointer inside a system routine, which
+//             has no handler of its own for it;
 //   overflow  a stack overflow in the stack probe, called by a routine
 //             whose frame is larger than a page.
+#include "tests/windows/win32.h"
+
 #include <cstring>
 
 #include "runtime/runerror.h"
@@ -25,6 +29,13 @@ const char* Case = "";
     asm volatile("" : "+r"(target));
     asm volatile("movl $2, (%0)" : : "r"(target) : "memory");
     static_assert(__LINE__ - 1 == FaultLine, "tests/windows/faultline.h names the store's line");
+}
+
+// GetSystemInfo writes its record where it is told.
+[[gnu::noinline]] void CallOutside()
+{
+    GetSystemInfo(reinterpret_cast<SYSTEM_INFO*>(16));
+    Sink = 2;
 }
 
 // Its frame takes 16 pages: the compiler calls the stack probe first.
@@ -49,7 +60,9 @@ volatile int Limit = -1;
 [[noreturn]] void FaultMain()
 {
     InitializeUnits();
-    if (std::strcmp(Case, "overflow") == 0)
+    if (std::strcmp(Case, "outside") == 0)
+        CallOutside();
+    else if (std::strcmp(Case, "overflow") == 0)
         Descend(0);
     else
         StoreThroughNull();

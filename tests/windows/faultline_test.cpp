@@ -43,14 +43,18 @@ TEST(FaultLine, FirstAddressLineNamesTheFaultingLine)
 }
 
 // The routines the report names after the error's address, in order, for
-// a fault in the stack probe (no line; its caller's name comes first).
-TEST(FaultLine, WalkNamesTheCallersOfAFaultInTheStackProbe)
+// a fault where the program's own frame records are not all there: in a
+// system routine (no line of the program; the walk goes on from the routine
+// that called it) and in the stack probe (no line; its caller's name comes
+// first).
+TEST(FaultLine, WalkNamesTheCallersOfAFaultInASystemRoutineOrTheStackProbe)
 {
     struct Case {
         const char* argument;
         uint32_t code;
         std::vector<std::string> walk;
     } cases[] = {
+        {"outside", 216, {"CallOutside", "FaultMain"}},
         {"overflow", 202, {"LargeFrame", "Descend", "Descend"}},
     };
     for (const Case& c : cases) {

@@ -200,6 +200,20 @@ TEST(StaleHandle, IsNotTakenForTheOutputFile)
     EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
+// A routine of another module that reads memory it cannot be sure of and
+// takes the fault with a handler of its own gets its answer: the fault is
+// not the program's, and the run goes on to its result.
+TEST(OutsideFault, TakenByItsOwnHandlerLeavesTheRunAlone)
+{
+    ScratchDir dir;
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    ChildResult r = RunChild("tovrax_hookedstart.exe", {}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out, "unreadable\r\n");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
+}
+
 // A read-only "tovrax.out" cannot be rewritten: access denied, 5, and the
 // file keeps its contents.
 TEST(Program, ReadOnlyOutputIs5)
