@@ -264,6 +264,10 @@ TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
         // The report after a stack overflow runs on a stack of its own; the
         // walk stops after 9 lines on a standard handle.
         {"stack", 202, 9, 0},
+        // A stack overflow in code outside the image, passed on and made a
+        // run-time error by the top-level filter: the walk starts at the
+        // probe's routine that called that code.
+        {"outsidestack", 202, 9, 0},
         // A fault in that walk ends it; the status stays the overflow's.
         {"stackwalk", 202, 0, 0},
         // An in-page error (a mapped file whose device failed) is a fault

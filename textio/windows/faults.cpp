@@ -1,10 +1,10 @@
 // Processor faults as run-time errors, through a vectored exception handler.
 //
-// The handler takes the faults of the program's own image alone. A fault in
-// a system routine or another module is passed on, for that routine's own
-// handler to take if it expects it (a routine that tests whether memory can
-// be read); one that no handler takes reaches the unhandled-exception
-// filter, which makes it a run-time error all the same.
+// The handler takes the faults of the program's own image, and every stack
+// overflow. A fault in a system routine or another module is passed on, for
+// that routine's own handler to take if it expects it (a routine that tests
+// whether memory can be read); one that no handler takes reaches the
+// unhandled-exception filter, which makes it a run-time error all the same.
 //
 // Neither reports the fault itself: each resumes the thread in FaultEntry,
 // as if the faulting instruction had called it, so the report runs outside
@@ -106,21 +106,42 @@ static LONG TakeFault(EXCEPTION_POINTERS* info, uint16_t code, uintptr_t fp, uin
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// First of the handlers: takes the program's own faults, passes on the rest.
+// Resumes the thread in FaultEntry, the walk starting at the faulting
+// routine or, for a fault outside the image, at the program's routine that
+// called out: a copy of the registers is unwound to it (a static one, as
+// the stack may have overflowed).
+static LONG TakeFaultAt(EXCEPTION_POINTERS* info, uint16_t code)
+{
+    CONTEXT* c = info->ContextRecord;
+    if (InImage(reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress)))
+        return TakeFault(info, code, c->Rbp, c->Rsp);
+    static CONTEXT caller;
+    caller = *c;
+    if (!UnwindToImage(caller))
+        return TakeFault(info, code, 0, 0);
+    return TakeFault(info, code, caller.Rbp, caller.Rsp);
+}
+
+// First of the handlers: takes the program's own faults, passes on the
+// others. A stack overflow is taken wherever it lies: no routine expects
+// one, and the search through later handlers needs stack that the thread
+// no longer has (under Wine it ends the process without a word).
 static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
 {
-    uint16_t code = FaultCode(info->ExceptionRecord->ExceptionCode);
-    if (code == 0 || !InImage(reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress)))
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    uint16_t code = FaultCode(r->ExceptionCode);
+    if (code == 0)
         return EXCEPTION_CONTINUE_SEARCH;
-    return TakeFault(info, code, info->ContextRecord->Rbp, info->ContextRecord->Rsp);
+    if (r->ExceptionCode != EXCEPTION_STACK_OVERFLOW &&
+        !InImage(reinterpret_cast<uintptr_t>(r->ExceptionAddress)))
+        return EXCEPTION_CONTINUE_SEARCH;
+    return TakeFaultAt(info, code);
 }
 
 // Runs after every handler has passed the exception on. A fault is a
-// run-time error; outside the image its walk starts at the program's
-// routine that called out (the copy of the registers is static: the stack
-// may have overflowed). Any other exception ends the process at once,
-// without the detach notifications of an ordinary exit: whatever raised it
-// may hold a lock they need.
+// run-time error. Any other exception ends the process at once, without
+// the detach notifications of an ordinary exit: whatever raised it may hold
+// a lock they need.
 static LONG WINAPI UnhandledException(EXCEPTION_POINTERS* info)
 {
     uint16_t code = FaultCode(info->ExceptionRecord->ExceptionCode);
@@ -128,11 +149,7 @@ static LONG WINAPI UnhandledException(EXCEPTION_POINTERS* info)
         TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
         return EXCEPTION_EXECUTE_HANDLER;
     }
-    static CONTEXT caller;
-    caller = *info->ContextRecord;
-    if (!UnwindToImage(caller))
-        return TakeFault(info, code, 0, 0);
-    return TakeFault(info, code, caller.Rbp, caller.Rsp);
+    return TakeFaultAt(info, code);
 }
 
 void do_installfaulthandler(FaultFunc onfault)
