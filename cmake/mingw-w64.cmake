@@ -20,9 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # own: the C++ and compiler run-times are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -mconsole")
 
-# The run-time's frame walk needs the classic frame layout: the frame pointer
-# at the saved frame-pointer slot, the return address above it. The compiler
-# moves the frame pointer into the frame only when it emits the table-based
-# unwind information, which the program's flags (-fno-asynchronous-unwind-tables
-# together with -fno-exceptions) turn off.
+# The program's flags (tovrax_flags in the top-level CMakeLists.txt) turn
+# the table-based unwind information on here (-fasynchronous-unwind-tables),
+# as Windows requires of every routine that calls or allocates stack. With
+# it the compiler sets the frame pointer inside the frame rather than at the
+# saved frame-pointer slot; the run-time's frame walk finds each routine's
+# frame record from its unwind data (textio/windows/frames.cpp).
 

@@ -80,7 +80,8 @@ if(NOT TOVRAX_TESTS)
 endif()
 tovrax_wine_session(${windows_prefix})
 
-# The program's import table names KERNEL32.dll and nothing else.
+# The program's import table names KERNEL32.dll and nothing else; its
+# optional header marks it terminal-server aware.
 find_program(TOVRAX_PE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)
 if(TOVRAX_PE_OBJDUMP)
     add_test(NAME windows.imports

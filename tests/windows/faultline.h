@@ -1,4 +1,4 @@
 // The source line at which tovrax_faultline.exe faults.
 #pragma once
 
-inline constexpr int FaultLine = 19;
+inline constexpr int FaultLine = 30;

@@ -1,16 +1,35 @@
-// A processor fault's report names the faulting line itself. The faulting
-// instruction is the first of its line, so a lookup that steps back one
-// byte, as it must for return addresses, would name the line before.
+// A processor fault's report names the faulting line itself and the
+// routines that called it, wherever the fault lies.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/windows/faultline.h"
 #include "tests/windows/support.h"
 
 namespace {
 
+const std::string Source = "tests/windows/faultline.cpp";
+
+// The report's lines after its header: address, then the name of the
+// routine each names ("" for a plain address).
+struct ReportLine {
+    std::string address, routine;
+};
+
+std::vector<ReportLine> ReportLines(const std::string& out)
+{
+    std::vector<ReportLine> lines;
+    std::regex line("  \\$([0-9A-F]{16})(?:  ([A-Za-z_]\\w*),  line \\d+ of [^\r\n]*)?\r\n");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        lines.push_back({(*it)[1].str(), (*it)[2].str()});
+    return lines;
+}
+
+// The faulting instruction is the first of its line, so a lookup that steps
+// back one byte, as it must for return addresses, would name the line before.
 TEST(FaultLine, FirstAddressLineNamesTheFaultingLine)
 {
     ScratchDir dir;
@@ -20,9 +39,41 @@ TEST(FaultLine, FirstAddressLineNamesTheFaultingLine)
     std::smatch m;
     std::regex first("Runtime error 216 at \\$([0-9A-F]{16})\r\n  \\$\\1  ([^\r\n]*)\r\n");
     ASSERT_TRUE(std::regex_search(r.out, m, first)) << r.out;
-    EXPECT_EQ(m[2].str(),
-              "StoreThroughNull,  line " + std::to_string(FaultLine) + " of tests/windows/faultline.cpp")
-        << r.out;
+    EXPECT_EQ(m[2].str(), "StoreThroughNull,  line " + std::to_string(FaultLine) + " of " + Source) << r.out;
+}
+
+// The routines the report names after the error's address, in order, for
+// a fault where the program's own frame records are not all there: in a
+// system routine (no line of the program; the walk goes on from the routine
+// that called it) and in the stack probe (no line; its caller's name comes
+// first).
+TEST(FaultLine, WalkNamesTheCallersOfAFaultInASystemRoutineOrTheStackProbe)
+{
+    struct Case {
+        const char* argument;
+        uint32_t code;
+        std::vector<std::string> walk;
+    } cases[] = {
+        {"outside", 216, {"CallOutside", "FaultMain"}},
+        {"overflow", 202, {"LargeFrame", "Descend", "Descend"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        ScratchDir dir;
+        ChildResult r = RunChild("tovrax_faultline.exe", {c.argument}, dir.path);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.status, c.code);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, std::regex("^Runtime error (\\d+) at \\$([0-9A-F]{16})\r\n")))
+            << r.out;
+        EXPECT_EQ(m[1].str(), std::to_string(c.code));
+        std::vector<ReportLine> lines = ReportLines(r.out);
+        ASSERT_GT(lines.size(), c.walk.size()) << r.out;
+        EXPECT_EQ(lines[0].address, m[2].str()) << r.out;
+        EXPECT_EQ(lines[0].routine, "") << r.out;
+        for (size_t i = 0; i < c.walk.size(); i++)
+            EXPECT_EQ(lines[i + 1].routine, c.walk[i]) << i << "\n" << r.out;
+    }
 }
 
 }  // namespace

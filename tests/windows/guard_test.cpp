@@ -4,6 +4,13 @@
 // xmm6-xmm15, calls do_guarded with GuardClobberAll, which overwrites them
 // all, moves the stack and unwinds the guard, and stores what the registers
 // and the stack pointer hold after do_guarded has returned.
+//
+// An unwinder stopped anywhere in GuardedCall's end (a debugger stepping, a
+// profiler's sample) finds its caller: GuardStepOut, the guarded routine,
+// sets the trap flag as it returns, and a vectored handler unwinds each
+// instruction of GuardedCall that follows, by its unwind data.
+#include "tests/windows/win32.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +36,8 @@ bool (*GuardEnter)(void (*)(void*), void*) = do_guarded;
 void (*GuardLeave)() = do_unwindguard;
 void GuardCallKnown();
 void GuardClobberAll(void*);
+bool GuardedCall(void (*fn)(void*), void* arg);
+void GuardStepOut(void*);
 }
 
 // GuardCallKnown keeps its own caller's registers, as any routine must.
@@ -149,9 +158,79 @@ GuardClobberAll:
     subq $1032, %rsp
     callq *GuardLeave(%rip)
     ud2
+
+    .globl GuardStepOut
+    .def GuardStepOut; .scl 2; .type 32; .endef
+GuardStepOut:
+    pushfq
+    orq $0x100, (%rsp)
+    popfq
+    ret
 )");
 
 namespace {
+
+constexpr DWORD TrapFlag = 0x100;
+
+// GuardedCall's instructions after the guarded routine returned: where each
+// stood and what unwinding from it found; then where its own return went.
+struct Steps {
+    uintptr_t begin, end;
+    int count;
+    uintptr_t at[16], unwoundRip[16], unwoundRsp[16];
+    uintptr_t returnRip, returnRsp;
+};
+Steps Stepped;
+
+LONG CALLBACK UnwindEachStep(EXCEPTION_POINTERS* info)
+{
+    if (info->ExceptionRecord->ExceptionCode != EXCEPTION_SINGLE_STEP)
+        return EXCEPTION_CONTINUE_SEARCH;
+    CONTEXT* c = info->ContextRecord;
+    Steps& s = Stepped;
+    if (c->Rip < s.begin || c->Rip >= s.end || s.count == 16) {
+        s.returnRip = c->Rip;
+        s.returnRsp = c->Rsp;
+        c->EFlags &= ~TrapFlag;
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+    CONTEXT unwound = *c;
+    DWORD64 base = 0;
+    PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(unwound.Rip, &base, nullptr);
+    if (f != nullptr) {
+        void* data = nullptr;
+        DWORD64 frame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, unwound.Rip, f, &unwound, &data, &frame, nullptr);
+    }
+    s.at[s.count] = c->Rip;
+    s.unwoundRip[s.count] = f != nullptr ? unwound.Rip : 0;
+    s.unwoundRsp[s.count] = unwound.Rsp;
+    s.count++;
+    c->EFlags |= TrapFlag;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+TEST(Guard, EveryInstructionAfterTheCallUnwindsToTheCaller)
+{
+    DWORD64 base = 0;
+    PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(reinterpret_cast<uintptr_t>(&GuardedCall), &base, nullptr);
+    ASSERT_NE(f, nullptr) << "GuardedCall has unwind data";
+    Stepped = Steps{};
+    Stepped.begin = base + f->BeginAddress;
+    Stepped.end = base + f->EndAddress;
+    void* handler = AddVectoredExceptionHandler(1, UnwindEachStep);
+    ASSERT_NE(handler, nullptr);
+    bool finished = do_guarded(GuardStepOut, nullptr);
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(do_inguard());
+    ASSERT_GE(Stepped.count, 4) << "the flag, the result, the stack and the return";
+    for (int i = 0; i < Stepped.count; i++) {
+        SCOPED_TRACE(Stepped.at[i] - Stepped.begin);
+        EXPECT_EQ(Stepped.unwoundRip[i], Stepped.returnRip);
+        EXPECT_EQ(Stepped.unwoundRsp[i], Stepped.returnRsp);
+    }
+}
 
 TEST(Guard, UnwindRestoresEveryPreservedRegister)
 {

@@ -109,6 +109,43 @@ void RaiseUnknown()
     RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 0, nullptr);
 }
 
+// Code outside any image, as a JIT compiler makes it, with unwind data
+// registered for it: it takes a page of stack, touches it and gives it back.
+constexpr uint8_t OutsideCode[] = {
+    0x48, 0x81, 0xEC, 0x00, 0x10, 0x00, 0x00,        // sub rsp, 0x1000
+    0x88, 0x04, 0x24,                                // mov [rsp], al
+    0x48, 0x81, 0xC4, 0x00, 0x10, 0x00, 0x00, 0xC3,  // add rsp, 0x1000; ret
+};
+// Version 1, a prologue of 7 bytes, one operation in two slots: a large
+// allocation of 0x200 eight-byte words, done at offset 7.
+constexpr uint8_t OutsideUnwind[] = {0x01, 0x07, 0x02, 0x00, 0x07, 0x01, 0x00, 0x02};
+constexpr size_t OutsideUnwindAt = 64, OutsideTableAt = 128;
+void (*Outside)();
+
+void MakeOutsideCode()
+{
+    auto at =
+        static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+    std::memcpy(at, OutsideCode, sizeof OutsideCode);
+    std::memcpy(at + OutsideUnwindAt, OutsideUnwind, sizeof OutsideUnwind);
+    auto table = reinterpret_cast<RUNTIME_FUNCTION*>(at + OutsideTableAt);
+    *table = RUNTIME_FUNCTION{0, sizeof OutsideCode, static_cast<DWORD>(OutsideUnwindAt)};
+    RtlAddFunctionTable(table, 1, reinterpret_cast<DWORD64>(at));
+    Outside = reinterpret_cast<void (*)()>(at);
+}
+
+// Each level takes half a kilobyte and calls the outside code, which
+// reaches a page below it: the stack overflows in the outside code.
+[[gnu::noinline]] int64_t RecurseOutside(int64_t depth)
+{
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    Outside();
+    if (depth == Limit)
+        return pad[0];
+    return RecurseOutside(depth + 1) + pad[0];
+}
+
 int FormatterCalls = 0;
 
 // Faults (FormatterFault) from its call number `FaultFrom` on; plain lines
@@ -159,6 +196,9 @@ BoundedString FaultingFormatter(void* address)
         DivideOverflow();
     } else if (std::strcmp(Case, "stack") == 0) {
         Sink = Recurse(0);
+    } else if (std::strcmp(Case, "outsidestack") == 0) {
+        MakeOutsideCode();
+        Sink = RecurseOutside(0);
     } else if (std::strcmp(Case, "stackwalk") == 0) {
         // The address line is formatted, the walk's first line faults.
         FaultFrom = 2;

@@ -200,6 +200,20 @@ TEST(StaleHandle, IsNotTakenForTheOutputFile)
     EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
+// A routine of another module that reads memory it cannot be sure of and
+// takes the fault with a handler of its own gets its answer: the fault is
+// not the program's, and the run goes on to its result.
+TEST(OutsideFault, TakenByItsOwnHandlerLeavesTheRunAlone)
+{
+    ScratchDir dir;
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    ChildResult r = RunChild("tovrax_hookedstart.exe", {}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out, "unreadable\r\n");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
+}
+
 // A read-only "tovrax.out" cannot be rewritten: access denied, 5, and the
 // file keeps its contents.
 TEST(Program, ReadOnlyOutputIs5)
@@ -250,6 +264,10 @@ TEST(Faults, ProcessorFaultsBecomeRunTimeErrors)
         // The report after a stack overflow runs on a stack of its own; the
         // walk stops after 9 lines on a standard handle.
         {"stack", 202, 9, 0},
+        // A stack overflow in code outside the image, passed on and made a
+        // run-time error by the top-level filter: the walk starts at the
+        // probe's routine that called that code.
+        {"outsidestack", 202, 9, 0},
         // A fault in that walk ends it; the status stays the overflow's.
         {"stackwalk", 202, 0, 0},
         // An in-page error (a mapped file whose device failed) is a fault

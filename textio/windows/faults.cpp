@@ -1,14 +1,20 @@
 // Processor faults as run-time errors, through a vectored exception handler.
 //
-// The handler does not report the fault itself: it resumes the thread in
-// FaultEntry, as if the faulting instruction had called it, so the report
-// runs outside the exception dispatch, and a fault during the report (the
-// guarded frame walk) is dispatched like any other. After a stack overflow
-// FaultEntry runs on a stack of its own.
+// The handler takes the faults of the program's own image, and every stack
+// overflow. A fault in a system routine or another module is passed on, for
+// that routine's own handler to take if it expects it (a routine that tests
+// whether memory can be read); one that no handler takes reaches the
+// unhandled-exception filter, which makes it a run-time error all the same.
 //
-// An exception the handler passes on, and that no later handler takes, ends
-// the process with the exception's code: no error box, no debugger, nothing
-// that waits for a person.
+// Neither reports the fault itself: each resumes the thread in FaultEntry,
+// as if the faulting instruction had called it, so the report runs outside
+// the exception dispatch, and a fault during the report (the guarded frame
+// walk) is dispatched like any other. After a stack overflow FaultEntry runs
+// on a stack of its own.
+//
+// Any other exception that no handler takes ends the process with the
+// exception's code: no error box, no debugger, nothing that waits for a
+// person.
 #include "textio/windows/win32.h"
 
 #include "textio/os.h"
@@ -55,9 +61,12 @@ static uint16_t FaultCode(DWORD exception)
     }
 }
 
+// For a fault outside the image, fp and sp are those of the program's
+// routine that called out, as that call returns (sp 0: there is none).
 [[noreturn]] static void FaultEntry(uint64_t code, void* address, uintptr_t fp, uintptr_t sp)
 {
-    uintptr_t record = FaultRecord(reinterpret_cast<uintptr_t>(address), fp, sp);
+    uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    uintptr_t record = InImage(at) ? FaultRecord(at, fp, sp) : OutsideRecord(fp, sp);
     OnFault(static_cast<uint16_t>(code), address, reinterpret_cast<void*>(record));
     ExitProcess(static_cast<UINT>(code));
 }
@@ -71,12 +80,11 @@ static uintptr_t EntryStackPointer(uintptr_t top)
     return sp;
 }
 
-static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
+// Resumes the faulting thread in FaultEntry with fault number code and the
+// walk's frame pointer fp and stack pointer sp.
+static LONG TakeFault(EXCEPTION_POINTERS* info, uint16_t code, uintptr_t fp, uintptr_t sp)
 {
     DWORD exception = info->ExceptionRecord->ExceptionCode;
-    uint16_t code = FaultCode(exception);
-    if (code == 0)
-        return EXCEPTION_CONTINUE_SEARCH;
     if (InterlockedIncrement(&FaultCount) > FaultLimit)
         ExitProcess(code);
     CONTEXT* c = info->ContextRecord;
@@ -85,8 +93,8 @@ static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
                         : static_cast<uintptr_t>(c->Rsp) - FaultedStackGap;
     c->Rcx = code;
     c->Rdx = reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress);
-    c->R8 = c->Rbp;
-    c->R9 = c->Rsp;
+    c->R8 = fp;
+    c->R9 = sp;
     c->Rsp = EntryStackPointer(top);
     c->Rip = reinterpret_cast<uintptr_t>(&FaultEntry);
     // Floating-point exceptions still flagged would be raised again.
@@ -98,13 +106,50 @@ static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// Runs after every handler has passed the exception on. The process ends
-// at once, without the detach notifications of an ordinary exit: whatever
-// raised the exception may hold a lock they need.
+// Resumes the thread in FaultEntry, the walk starting at the faulting
+// routine or, for a fault outside the image, at the program's routine that
+// called out: a copy of the registers is unwound to it (a static one, as
+// the stack may have overflowed).
+static LONG TakeFaultAt(EXCEPTION_POINTERS* info, uint16_t code)
+{
+    CONTEXT* c = info->ContextRecord;
+    if (InImage(reinterpret_cast<uintptr_t>(info->ExceptionRecord->ExceptionAddress)))
+        return TakeFault(info, code, c->Rbp, c->Rsp);
+    static CONTEXT caller;
+    caller = *c;
+    if (!UnwindToImage(caller))
+        return TakeFault(info, code, 0, 0);
+    return TakeFault(info, code, caller.Rbp, caller.Rsp);
+}
+
+// First of the handlers: takes the program's own faults, passes on the
+// others. A stack overflow is taken wherever it lies: no routine expects
+// one, and the search through later handlers needs stack that the thread
+// no longer has (under Wine it ends the process without a word).
+static LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    uint16_t code = FaultCode(r->ExceptionCode);
+    if (code == 0)
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (r->ExceptionCode != EXCEPTION_STACK_OVERFLOW &&
+        !InImage(reinterpret_cast<uintptr_t>(r->ExceptionAddress)))
+        return EXCEPTION_CONTINUE_SEARCH;
+    return TakeFaultAt(info, code);
+}
+
+// Runs after every handler has passed the exception on. A fault is a
+// run-time error. Any other exception ends the process at once, without
+// the detach notifications of an ordinary exit: whatever raised it may hold
+// a lock they need.
 static LONG WINAPI UnhandledException(EXCEPTION_POINTERS* info)
 {
-    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
-    return EXCEPTION_EXECUTE_HANDLER;
+    uint16_t code = FaultCode(info->ExceptionRecord->ExceptionCode);
+    if (code == 0) {
+        TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+        return EXCEPTION_EXECUTE_HANDLER;
+    }
+    return TakeFaultAt(info, code);
 }
 
 void do_installfaulthandler(FaultFunc onfault)

@@ -17,6 +17,9 @@ static constexpr uint8_t PushNonvol = 0, AllocLarge = 1, AllocSmall = 2, SetFpre
                          SaveNonvolFar = 5, SaveXmm128 = 8, SaveXmm128Far = 9;
 static constexpr uint8_t Rbp = 5;
 static constexpr uint8_t ChainInfo = 4;  // UNW_FLAG_CHAININFO
+// Routines outside the image a fault may lie under before the program's
+// own: system routines and the DLLs they call.
+static constexpr int OutsideFrameLimit = 64;
 
 // A routine's prologue as far as it has run: how far the stack pointer has
 // moved from the routine's entry, where the frame pointer was pushed and set.
@@ -37,10 +40,10 @@ static uintptr_t ImageBase()
 // lies in this image.
 static const RUNTIME_FUNCTION* FindRoutine(uintptr_t address)
 {
-    uintptr_t base = ImageBase();
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + __ImageBase.e_lfanew);
-    if (address < base || address - base >= nt->OptionalHeader.SizeOfImage)
+    if (!InImage(address))
         return nullptr;
+    uintptr_t base = ImageBase();
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + static_cast<uintptr_t>(__ImageBase.e_lfanew));
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXCEPTION];
     auto table = reinterpret_cast<const RUNTIME_FUNCTION*>(base + dir.VirtualAddress);
     size_t lo = 0, hi = dir.Size / sizeof(RUNTIME_FUNCTION);
@@ -119,8 +122,8 @@ static bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
 // The record of the routine that runs at address with frame pointer fp and
 // stack pointer sp (0: unknown); `done` is how far into the routine it has
 // run, exclusive (a faulting instruction has not run, a call has). Nested
-// for a routine that does not push the frame pointer (the stack probe):
-// its caller's record then stands for it. Past its prologue a routine is
+// for a routine that does not push the frame pointer (GuardedCall): its
+// caller's record then stands for it. Past its prologue a routine is
 // taken to have its own frame pointer; a fault in an epilogue after the
 // frame pointer was restored gives a wrong record, and the guarded walk
 // ends where it cannot read.
@@ -150,6 +153,35 @@ static uintptr_t RecordOf(uintptr_t address, uintptr_t done, uintptr_t fp, uintp
 uintptr_t FaultRecord(uintptr_t address, uintptr_t fp, uintptr_t sp)
 {
     return RecordOf(address, address, fp, sp, 0);
+}
+
+// A routine without unwind data is a leaf: its return address is at the
+// stack pointer.
+bool UnwindToImage(CONTEXT& c)
+{
+    for (int i = 0; i < OutsideFrameLimit && c.Rip != 0; i++) {
+        if (InImage(c.Rip))
+            return true;
+        DWORD64 base = 0;
+        PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(c.Rip, &base, nullptr);
+        if (f == nullptr) {
+            c.Rip = *reinterpret_cast<const volatile DWORD64*>(c.Rsp);
+            c.Rsp += 8;
+            continue;
+        }
+        void* handlerData = nullptr;
+        DWORD64 frame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, c.Rip, f, &c, &handlerData, &frame, nullptr);
+    }
+    return c.Rip != 0 && InImage(c.Rip);
+}
+
+uintptr_t OutsideRecord(uintptr_t fp, uintptr_t sp)
+{
+    if (sp == 0)
+        return 0;
+    reinterpret_cast<volatile uintptr_t*>(sp)[-2] = fp;
+    return sp - 16;
 }
 
 // A caller's frame pointer of 0 ends the chain, as the start-up sets it.

@@ -71,7 +71,11 @@ bool GuardedCall(void (*fn)(void*), void* arg);
 // The guarded routine gets shadow space and a 16-byte aligned stack. Both
 // routines have unwind data: GuardedCall's frame is its 40 bytes, and
 // GuardUnwind moves no stack pointer an unwinder would follow (it returns
-// from GuardedCall's frame, and nothing in it can fault).
+// from GuardedCall's frame, and nothing in it can fault). GuardedCall clears
+// the flag and sets its result while its frame is still there and ends in
+// the epilogue an unwinder knows (the allocation given back, then the
+// return), so that an unwinder stopped at any of its instructions finds
+// the caller.
 asm(R"(
     .text
     .globl GuardedCall
@@ -105,9 +109,9 @@ GuardedCall:
     movq %rcx, %rax
     movq %rdx, %rcx
     call *%rax
-    addq $40, %rsp
     movl $0, GuardActive(%rip)
     movl $1, %eax
+    addq $40, %rsp
     ret
     .seh_endproc
 

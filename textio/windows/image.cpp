@@ -4,6 +4,15 @@
 
 #include "textio/os.h"
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+bool InImage(uintptr_t address)
+{
+    uintptr_t base = reinterpret_cast<uintptr_t>(&__ImageBase);
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + static_cast<uintptr_t>(__ImageBase.e_lfanew));
+    return address >= base && address - base < nt->OptionalHeader.SizeOfImage;
+}
+
 // Only a file on disk is mapped, never a pipe or a device at a debug file's
 // place. Its change time is the one of FILE_BASIC_INFO, which the volume
 // keeps and no caller can set back as the last-write time can be; a volume

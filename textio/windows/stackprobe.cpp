@@ -3,19 +3,24 @@
 // down, so each touch meets the stack's guard page while it is the next page
 // and the stack grows one page at a time. In: rax, the bytes the caller will
 // allocate below its stack pointer. Every register is kept; the caller moves
-// its stack pointer itself. It has unwind data like every routine.
+// its stack pointer itself. Like every routine it has unwind data and
+// pushes the frame pointer first, beside its return address: a stack
+// overflow in a touch is reported with that return address, which names
+// the routine whose frame did not fit.
 asm(R"(
     .text
     .globl ___chkstk_ms
     .def ___chkstk_ms; .scl 2; .type 32; .endef
     .seh_proc ___chkstk_ms
 ___chkstk_ms:
+    pushq %rbp
+    .seh_pushreg %rbp
     pushq %rcx
     .seh_pushreg %rcx
     pushq %rax
     .seh_pushreg %rax
     .seh_endprologue
-    leaq 24(%rsp), %rcx
+    leaq 32(%rsp), %rcx
 1:
     cmpq $4096, %rax
     jb 2f
@@ -28,6 +33,7 @@ ___chkstk_ms:
     orb $0, (%rcx)
     popq %rax
     popq %rcx
+    popq %rbp
     ret
     .seh_endproc
 )");

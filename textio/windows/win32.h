@@ -36,6 +36,21 @@ void StoreLastError();
 // counts the characters it wrote, not the bytes.
 bool IsMultiByteCodePage(uint32_t codepage);
 
+// True when address lies in the program's own image: from its image base to
+// the end of its last section.
+bool InImage(uintptr_t address);
+
 // The frame record of the routine interrupted at address, with frame pointer
 // fp and stack pointer sp: what the frame walk starts from after a fault.
 uintptr_t FaultRecord(uintptr_t address, uintptr_t fp, uintptr_t sp);
+
+// Unwinds c through the routines outside the program's image, by their own
+// unwind data, to the first frame inside it: c then holds that routine's
+// registers as the call out of it returns. False when no such frame is found.
+bool UnwindToImage(CONTEXT& c);
+
+// The frame record for a fault outside the image, from the frame pointer fp
+// and stack pointer sp of the program's routine as its call out returns:
+// the return address lies just below sp, and the saved frame pointer is
+// stored below that, as a routine that pushed it would have. 0 when sp is 0.
+uintptr_t OutsideRecord(uintptr_t fp, uintptr_t sp);
