@@ -94,7 +94,7 @@ static bool Compare(ZSTD_DCtx* context, const char* name, const Bytes& packed, s
     bool ok = true;
     for (int round = 0; round < 7; round++) {
         double t0 = Now();
-        ok &= ZstdDecode(packed.data(), packed.size(), ours.data(), ours.size());
+        ok &= ZstdDecode(packed.data(), packed.size(), ours.data(), ours.size()) == ZstdResult::Ok;
         double t1 = Now();
         ok &= ZSTD_decompressDCtx(context, theirs.data(), theirs.size(), packed.data(), packed.size()) == size;
         double t2 = Now();
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         for (int round = 0; round < 15; round++) {
             double t0 = Now();
             for (int k = 0; k < calls; k++)
-                ok &= ZstdDecode(in.data(), in.size(), ours.data(), ours.size());
+                ok &= ZstdDecode(in.data(), in.size(), ours.data(), ours.size()) == ZstdResult::Ok;
             double t1 = Now();
             for (int k = 0; k < calls; k++)
                 ok &= ZSTD_decompressDCtx(context, theirs.data(), theirs.size(), in.data(), in.size()) == size;

@@ -34,7 +34,7 @@ static bool Decoded(const PackedSpan& p, uint8_t* out)
     case Packing::Zlib:
         return (p.padded ? ZlibDecodePadded(p.stream.data, p.stream.size, out, n)
                          : ZlibDecode(p.stream.data, p.stream.size, out, n)) == ZlibResult::Ok;
-    case Packing::Zstd: return ZstdDecode(p.stream.data, p.stream.size, out, n);
+    case Packing::Zstd: return ZstdDecode(p.stream.data, p.stream.size, out, n) == ZstdResult::Ok;
     case Packing::None: break;
     }
     return false;

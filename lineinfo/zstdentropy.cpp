@@ -14,14 +14,21 @@ static uint32_t ForwardBits(const uint8_t* p, size_t size, size_t pos, unsigned 
     return (v >> (pos & 7)) & ((1u << n) - 1);
 }
 
+// Sets why and gives 0, for ZstdReadCounts to return.
+static size_t Refused(ZstdResult& why, ZstdResult r)
+{
+    why = r;
+    return 0;
+}
+
 size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSymbol, unsigned maxLog,
-                      unsigned& count, unsigned& log)
+                      unsigned& count, unsigned& log, ZstdResult& why)
 {
     if (n == 0)
-        return 0;
+        return Refused(why, ZstdResult::DescriptionPastSection);
     log = (p[0] & 15u) + 5;
     if (log > maxLog)
-        return 0;
+        return Refused(why, ZstdResult::AccuracyTooHigh);
     size_t pos = 4;
     int remaining = (1 << log) + 1;
     int threshold = 1 << log;
@@ -29,7 +36,7 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
     unsigned s = 0;
     while (remaining > 1) {
         if (s > maxSymbol)
-            return 0;
+            return Refused(why, ZstdResult::TooManySymbols);
         int max = 2 * threshold - 1 - remaining;
         int v = static_cast<int>(ForwardBits(p, n, pos, nbBits));
         int c;
@@ -45,7 +52,7 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
         c -= 1;  // -1: a probability below one
         remaining -= c < 0 ? -c : c;
         if (remaining < 1)
-            return 0;
+            return Refused(why, ZstdResult::CountsOverflow);
         norm[s++] = static_cast<int16_t>(c);
         if (c == 0) {
             // Runs of zero counts: 2-bit repeats, 3 meaning another follows.
@@ -54,13 +61,13 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
                 pos += 2;
                 for (unsigned k = 0; k < r; k++) {
                     if (s > maxSymbol)
-                        return 0;
+                        return Refused(why, ZstdResult::TooManySymbols);
                     norm[s++] = 0;
                 }
                 if (r != 3)
                     break;
                 if (pos > 8 * n)
-                    return 0;
+                    return Refused(why, ZstdResult::DescriptionPastSection);
             }
         }
         while (remaining < threshold) {
@@ -68,11 +75,14 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
             threshold >>= 1;
         }
         if (pos > 8 * n)
-            return 0;
+            return Refused(why, ZstdResult::DescriptionPastSection);
     }
+    // The loop ends with remaining 1: below it is refused inside.
     size_t used = (pos + 7) >> 3;
-    if (remaining != 1 || used > n)
-        return 0;
+    if (remaining != 1)
+        return Refused(why, ZstdResult::CountsOverflow);
+    if (used > n)
+        return Refused(why, ZstdResult::DescriptionPastSection);
     count = s;
     return used;
 }
@@ -91,9 +101,13 @@ bool ZstdBuildFse(FseEntry* table, const int16_t* norm, unsigned count, unsigned
     unsigned size = 1u << log;
     uint16_t next[64];
     uint8_t symbolAt[512];
+    // No caller passes more: the largest alphabet has 53 symbols and the
+    // highest accuracy is 9.
     if (count > 64 || size > 512)
         return false;
     unsigned high = size;  // the states at and above high belong to the "below one" symbols
+    // Counts that sum to the table's size, as ZstdReadCounts accepts them,
+    // fill it exactly: none of the next three refusals is reached.
     for (unsigned s = 0; s < count; s++) {
         if (norm[s] == -1) {
             if (high == 0)
@@ -132,23 +146,26 @@ bool ZstdBuildFse(FseEntry* table, const int16_t* norm, unsigned count, unsigned
 // Huffman weights sent through a finite-state table of two interleaved
 // states; when a state's update runs past the stream's start, the other
 // state's symbol is the last weight.
-static unsigned FseWeights(const uint8_t* p, size_t n, uint8_t* weights)
+static unsigned FseWeights(ZstdState& st, const uint8_t* p, size_t n, uint8_t* weights)
 {
     int16_t norm[16];
     unsigned count, log;
-    size_t used = ZstdReadCounts(p, n, norm, 12, 6, count, log);
-    FseEntry table[64];
-    BackBits b;
-    if (used == 0 || !ZstdBuildFse(table, norm, count, log, nullptr, nullptr) ||
-        !BackBitsInit(b, p + used, n - used))
+    size_t used = ZstdReadCounts(p, n, norm, 12, 6, count, log, st.why);
+    if (used == 0)
         return 0;
+    FseEntry table[64];
+    if (!ZstdBuildFse(table, norm, count, log, nullptr, nullptr))
+        return static_cast<unsigned>(ZstdRefuse(st, ZstdResult::CountsOverflow));
+    BackBits b;
+    if (!BackBitsInit(b, p + used, n - used))
+        return static_cast<unsigned>(ZstdRefuse(st, ZstdResult::StreamMarker));
     unsigned s1 = BackBitsRead(b, log), s2 = BackBitsRead(b, log);
     BackBitsReload(b);
     unsigned k = 0;
     // At most 255 weights, taken two at a time while two places are left.
     for (;;) {
         if (k > 253)
-            return 0;
+            return static_cast<unsigned>(ZstdRefuse(st, ZstdResult::TooManyWeights));
         weights[k++] = static_cast<uint8_t>(table[s1].base);
         s1 = table[s1].next + BackBitsRead(b, table[s1].nbBits);
         BackBitsReload(b);
@@ -157,7 +174,7 @@ static unsigned FseWeights(const uint8_t* p, size_t n, uint8_t* weights)
             return k;
         }
         if (k > 253)
-            return 0;
+            return static_cast<unsigned>(ZstdRefuse(st, ZstdResult::TooManyWeights));
         weights[k++] = static_cast<uint8_t>(table[s2].base);
         s2 = table[s2].next + BackBitsRead(b, table[s2].nbBits);
         BackBitsReload(b);
@@ -176,25 +193,25 @@ static bool BuildHuffman(ZstdState& s, uint8_t* weights, unsigned count)
     uint32_t total = 0;
     for (unsigned i = 0; i < count; i++) {
         if (weights[i] > ZstdHufMaxBits)
-            return false;
+            return ZstdRefuse(s, ZstdResult::WeightTooLarge);
         ranks[weights[i]]++;
         if (weights[i])
             total += 1u << (weights[i] - 1);
     }
     if (total == 0)
-        return false;
+        return ZstdRefuse(s, ZstdResult::NoWeights);
     unsigned maxBits = ZstdHighBit(total) + 1;
     if (maxBits > ZstdHufMaxBits)
-        return false;
+        return ZstdRefuse(s, ZstdResult::TreeTooDeep);
     uint32_t rest = (1u << maxBits) - total;
     if (rest & (rest - 1))
-        return false;
+        return ZstdRefuse(s, ZstdResult::WeightsIncomplete);
     unsigned last = ZstdHighBit(rest) + 1;
     weights[count++] = static_cast<uint8_t>(last);
     ranks[last]++;
     // The longest codes come in pairs: at least two symbols of weight one.
     if (ranks[1] < 2)
-        return false;
+        return ZstdRefuse(s, ZstdResult::NoPairOfLongest);
     unsigned start[ZstdHufMaxBits + 2];
     unsigned pos = 0;
     for (unsigned w = 1; w <= maxBits; w++) {
@@ -218,7 +235,7 @@ static bool BuildHuffman(ZstdState& s, uint8_t* weights, unsigned count)
 size_t ZstdReadHuffman(ZstdState& s, const uint8_t* p, size_t n)
 {
     if (n == 0)
-        return 0;
+        return ZstdRefuse(s, ZstdResult::WeightsPastSection);
     uint8_t weights[257];
     unsigned count;
     size_t used;
@@ -227,14 +244,14 @@ size_t ZstdReadHuffman(ZstdState& s, const uint8_t* p, size_t n)
         count = head - 127;
         used = 1 + (count + 1) / 2;
         if (used > n)
-            return 0;
+            return ZstdRefuse(s, ZstdResult::WeightsPastSection);
         for (unsigned i = 0; i < count; i++)
             weights[i] = static_cast<uint8_t>(i & 1 ? p[1 + i / 2] & 15 : p[1 + i / 2] >> 4);
     } else {
         used = 1 + head;
         if (head == 0 || used > n)
-            return 0;
-        count = FseWeights(p + 1, head, weights);
+            return ZstdRefuse(s, ZstdResult::WeightsPastSection);
+        count = FseWeights(s, p + 1, head, weights);
         if (count == 0)
             return 0;
     }

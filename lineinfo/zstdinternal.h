@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lineinfo/zstd.h"
+
 // The pieces of the Zstandard decoder shared by its files: the backward bit
 // reader, the decoding tables and the state a frame carries from block to block.
 
@@ -105,12 +107,13 @@ struct HufEntry {
 };
 
 // Reads a table description (normalized counts) at p; returns the bytes it
-// took, 0 when it is malformed or runs past n. count receives the number of
-// symbols described, log the accuracy.
+// took, 0 when it is malformed or runs past n, with why set. count receives
+// the number of symbols described, log the accuracy.
 size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSymbol, unsigned maxLog,
-                      unsigned& count, unsigned& log);
+                      unsigned& count, unsigned& log, ZstdResult& why);
 // Builds the decoding table of 2^log states. Without bases a state's base is
-// its symbol and it has no additional bits.
+// its symbol and it has no additional bits. Counts ZstdReadCounts accepted
+// always fill the table exactly; false only for counts it would refuse.
 bool ZstdBuildFse(FseEntry* table, const int16_t* norm, unsigned count, unsigned log, const uint32_t* bases,
                   const uint8_t* extras);
 
@@ -131,25 +134,22 @@ struct ZstdState {
     const uint8_t* lit;
     size_t litSize;
     uint8_t litBuffer[ZstdBlockLimit + ZstdLiteralSlack];
+    ZstdResult why;  // the reason of a refusal, set where it is found
 };
 
+// Records why the frames are refused; 0, for the refusing check to return.
+inline size_t ZstdRefuse(ZstdState& s, ZstdResult why)
+{
+    s.why = why;
+    return 0;
+}
+
 // ZstdDecode without the demand that out be filled: made receives the bytes
-// the frames gave (so far, when false).
-bool ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& made);
+// the frames gave (so far, when refused).
+ZstdResult ZstdDecodeSome(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& made);
 
-// Set when a call is refused by a rule some decoders leave unchecked: four
-// literal streams not each marked and used exactly; a sequence stream not
-// used exactly, or read past its start before a sequence failed; an offset
-// of 0 (the latest offset less one, when it was 1); a count of no sequences
-// in two or three bytes; reserved bits of the sequence code modes set; a raw
-// or repeated-byte block longer than a block may be, or a compressed one
-// longer than the window of a frame whose window is under the largest
-// block (the format's block maximum is the smaller of the two); a content size of
-// 2^64 - 1 (which some decoders take for "not given"). The fuzz target's
-// comparison tells these refusals from others by it.
-extern bool ZstdStrictRefusal;
-
-// Reads a Huffman tree description into s.huf; returns the bytes used, 0 on error.
+// Reads a Huffman tree description into s.huf; returns the bytes used, 0 on
+// error. Each of these three sets s.why when it refuses.
 size_t ZstdReadHuffman(ZstdState& s, const uint8_t* p, size_t n);
 // Decodes the literals section at the start of a block into s.lit and
 // s.litSize; returns its size, 0 on error.

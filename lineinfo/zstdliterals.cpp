@@ -2,8 +2,6 @@
 // Huffman-coded in one or four streams, with a new tree or the previous one.
 #include "lineinfo/zstdinternal.h"
 
-bool ZstdStrictRefusal;
-
 static inline uint8_t HufSymbol(const HufEntry* table, unsigned shift, BackBits& b)
 {
     HufEntry e = table[(b.bits << (b.consumed & 63)) >> shift];
@@ -12,11 +10,11 @@ static inline uint8_t HufSymbol(const HufEntry* table, unsigned shift, BackBits&
 }
 
 // Decodes count symbols from one stream; the stream must end exactly there.
-static bool OneStream(const ZstdState& s, const uint8_t* p, size_t n, uint8_t* out, size_t count)
+static bool OneStream(ZstdState& s, const uint8_t* p, size_t n, uint8_t* out, size_t count)
 {
     BackBits b;
     if (!BackBitsInit(b, p, n))
-        return false;
+        return ZstdRefuse(s, ZstdResult::StreamMarker);
     unsigned shift = 64 - s.hufBits;
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -30,31 +28,29 @@ static bool OneStream(const ZstdState& s, const uint8_t* p, size_t n, uint8_t* o
         BackBitsReload(b);
         out[i] = HufSymbol(s.huf, shift, b);
     }
-    return BackBitsDone(b);
+    return BackBitsDone(b) || ZstdRefuse(s, ZstdResult::StreamNotExact);
 }
 
 // Four streams after a table of the first three's sizes; the first three
 // give a quarter of the literals (rounded up) each, the fourth the rest.
-static bool FourStreams(const ZstdState& s, const uint8_t* p, size_t n, uint8_t* out, size_t count)
+static bool FourStreams(ZstdState& s, const uint8_t* p, size_t n, uint8_t* out, size_t count)
 {
     if (n < 6)
-        return false;
+        return ZstdRefuse(s, ZstdResult::JumpTablePastSection);
     size_t n1 = p[0] | size_t{p[1]} << 8, n2 = p[2] | size_t{p[3]} << 8, n3 = p[4] | size_t{p[5]} << 8;
     size_t rest = n - 6;
     if (n1 + n2 + n3 > rest)
-        return false;
+        return ZstdRefuse(s, ZstdResult::JumpTablePastSection);
     size_t n4 = rest - n1 - n2 - n3;
     size_t quarter = (count + 3) / 4;
     if (3 * quarter > count)
-        return false;
+        return ZstdRefuse(s, ZstdResult::FourStreamsTooFew);
     size_t last = count - 3 * quarter;
     const uint8_t* q = p + 6;
     BackBits b1, b2, b3, b4;
     if (!BackBitsInit(b1, q, n1) || !BackBitsInit(b2, q + n1, n2) || !BackBitsInit(b3, q + n1 + n2, n3) ||
-        !BackBitsInit(b4, q + n1 + n2 + n3, n4)) {
-        ZstdStrictRefusal = true;
-        return false;
-    }
+        !BackBitsInit(b4, q + n1 + n2 + n3, n4))
+        return ZstdRefuse(s, ZstdResult::FourStreamsNotExact);
     unsigned shift = 64 - s.hufBits;
     uint8_t *o1 = out, *o2 = out + quarter, *o3 = out + 2 * quarter, *o4 = out + 3 * quarter;
     const HufEntry* t = s.huf;
@@ -86,8 +82,7 @@ static bool FourStreams(const ZstdState& s, const uint8_t* p, size_t n, uint8_t*
     }
     if (BackBitsDone(b1) && BackBitsDone(b2) && BackBitsDone(b3) && BackBitsDone(b4))
         return true;
-    ZstdStrictRefusal = true;
-    return false;
+    return ZstdRefuse(s, ZstdResult::FourStreamsNotExact);
 }
 
 // Raw and repeated-byte literals: a 1-, 2- or 3-byte header of 5, 12 or 20 size bits.
@@ -101,26 +96,26 @@ static size_t PlainLiterals(ZstdState& s, const uint8_t* p, size_t n, size_t blo
     } else if (format == 1) {
         head = 2;
         if (n < head)
-            return 0;
+            return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
         size = (p[0] >> 4) | size_t{p[1]} << 4;
     } else {
         head = 3;
         if (n < head)
-            return 0;
+            return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
         size = (p[0] >> 4) | size_t{p[1]} << 4 | size_t{p[2]} << 12;
     }
     if (size > blockMax)
-        return 0;
+        return ZstdRefuse(s, ZstdResult::LiteralsTooLarge);
     s.lit = s.litBuffer;
     s.litSize = size;
     if ((p[0] & 3) == 0) {
         if (size > n - head)
-            return 0;
+            return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
         std::memcpy(s.litBuffer, p + head, size);
         return head + size;
     }
     if (n - head < 1)
-        return 0;
+        return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
     std::memset(s.litBuffer, p[head], size);
     return head + 1;
 }
@@ -128,7 +123,7 @@ static size_t PlainLiterals(ZstdState& s, const uint8_t* p, size_t n, size_t blo
 size_t ZstdReadLiterals(ZstdState& s, const uint8_t* p, size_t n, size_t blockMax)
 {
     if (n == 0)
-        return 0;
+        return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
     unsigned type = p[0] & 3;
     if (type < 2)
         return PlainLiterals(s, p, n, blockMax);
@@ -138,15 +133,17 @@ size_t ZstdReadLiterals(ZstdState& s, const uint8_t* p, size_t n, size_t blockMa
     static const uint8_t SizeBits[4] = {10, 10, 14, 18};
     size_t head = HeadBytes[format];
     if (n < head)
-        return 0;
+        return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
     uint64_t h = 0;
     for (size_t i = 0; i < head; i++)
         h |= uint64_t{p[i]} << (8 * i);
     unsigned bits = SizeBits[format];
     size_t size = static_cast<size_t>((h >> 4) & ((1u << bits) - 1));
     size_t packed = static_cast<size_t>((h >> (4 + bits)) & ((1u << bits) - 1));
-    if (size > blockMax || packed > n - head)
-        return 0;
+    if (size > blockMax)
+        return ZstdRefuse(s, ZstdResult::LiteralsTooLarge);
+    if (packed > n - head)
+        return ZstdRefuse(s, ZstdResult::LiteralsPastBlock);
     const uint8_t* q = p + head;
     size_t qn = packed;
     if (type == 2) {
@@ -156,7 +153,7 @@ size_t ZstdReadLiterals(ZstdState& s, const uint8_t* p, size_t n, size_t blockMa
         q += tree;
         qn -= tree;
     } else if (!s.hasHuf) {
-        return 0;
+        return ZstdRefuse(s, ZstdResult::NoTreeToRepeat);
     }
     bool ok = format == 0 ? OneStream(s, q, qn, s.litBuffer, size) : FourStreams(s, q, qn, s.litBuffer, size);
     if (!ok)

@@ -43,11 +43,11 @@ static const CodeKind MlKind{MlBase, MlExtra, MlDefault, 53, 6, 52, 9};
 static const CodeKind OfKind{OfBase, OfExtra, OfDefault, 29, 5, 31, 8};
 
 // Sets up one code's table by its mode; returns the bytes of the section
-// taken (0 for the modes that take none), or -1 on error. The predefined
+// taken (0 for the modes that take none), or -1 with why set. The predefined
 // table is built once and kept while no other mode writes over it, so that
 // a block costs no more than its own bytes.
 static long ReadTable(const CodeKind& k, unsigned mode, const uint8_t* p, size_t n, FseEntry* table,
-                      ZstdCodeTable& c)
+                      ZstdCodeTable& c, ZstdResult& why)
 {
     int16_t norm[64];
     unsigned count;
@@ -57,10 +57,14 @@ static long ReadTable(const CodeKind& k, unsigned mode, const uint8_t* p, size_t
             c.predefined = ZstdBuildFse(table, k.defaults, k.defaultCount, k.defaultLog, k.bases, k.extras);
         c.log = k.defaultLog;
         c.has = c.predefined;
+        if (!c.has)  // the predefined counts always make their table
+            why = ZstdResult::CountsOverflow;
         return c.has ? 0 : -1;
     case 1:
-        if (n < 1 || p[0] > k.maxSymbol)
+        if (n < 1 || p[0] > k.maxSymbol) {
+            why = n < 1 ? ZstdResult::SequencesPastBlock : ZstdResult::SymbolTooLarge;
             return -1;
+        }
         c.predefined = false;
         table[0] = FseEntry{0, 0, k.extras[p[0]], k.bases[p[0]]};
         c.log = 0;
@@ -68,11 +72,16 @@ static long ReadTable(const CodeKind& k, unsigned mode, const uint8_t* p, size_t
         return 1;
     case 2: {
         c.predefined = false;
-        size_t used = ZstdReadCounts(p, n, norm, k.maxSymbol, k.maxLog, count, c.log);
+        size_t used = ZstdReadCounts(p, n, norm, k.maxSymbol, k.maxLog, count, c.log, why);
         c.has = used != 0 && ZstdBuildFse(table, norm, count, c.log, k.bases, k.extras);
+        if (used != 0 && !c.has)  // the counts it accepted always make a table
+            why = ZstdResult::CountsOverflow;
         return c.has ? static_cast<long>(used) : -1;
     }
-    default: return c.has ? 0 : -1;
+    default:
+        if (!c.has)
+            why = ZstdResult::NoTableToRepeat;
+        return c.has ? 0 : -1;
     }
 }
 
@@ -119,25 +128,28 @@ struct Sequence {
     uint32_t ll, ml, of;
 };
 
-// Runs one sequence: false when it asks for more literals than are left, a
-// match before the frame's start, or output past limit.
-static inline bool Run(const Sequence& q, const uint8_t*& lit, const uint8_t* litEnd, uint8_t* frameStart,
-                       uint8_t*& op, uint8_t* limit, uint8_t* end)
+// Runs one sequence; Ok, or why not: more literals than are left, output
+// past limit (the output's end, or the block's most), a match before the
+// frame's start.
+static inline ZstdResult Run(const Sequence& q, const uint8_t*& lit, const uint8_t* litEnd, uint8_t* frameStart,
+                             uint8_t*& op, uint8_t* limit, uint8_t* end)
 {
     size_t total = size_t{q.ll} + q.ml;
-    if (q.ll > static_cast<size_t>(litEnd - lit) || total > static_cast<size_t>(limit - op))
-        return false;
+    if (q.ll > static_cast<size_t>(litEnd - lit))
+        return ZstdResult::LiteralsOverrun;
+    if (total > static_cast<size_t>(limit - op))
+        return limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge;
     if (q.of == 0)
-        ZstdStrictRefusal = true;
-    if (q.of == 0 || q.of > static_cast<size_t>(op - frameStart) + q.ll)
-        return false;
+        return ZstdResult::OffsetZero;
+    if (q.of > static_cast<size_t>(op - frameStart) + q.ll)
+        return ZstdResult::OffsetTooFar;
     if (static_cast<size_t>(end - op) >= total + 32) {
         WideCopy(op, lit, q.ll);
         op += q.ll;
         lit += q.ll;
         WideMatch(op, q.of, q.ml);
         op += q.ml;
-        return true;
+        return ZstdResult::Ok;
     }
     std::memcpy(op, lit, q.ll);
     op += q.ll;
@@ -146,7 +158,7 @@ static inline bool Run(const Sequence& q, const uint8_t*& lit, const uint8_t* li
     for (uint32_t i = 0; i < q.ml; i++)
         op[i] = m[i];
     op += q.ml;
-    return true;
+    return ZstdResult::Ok;
 }
 
 // The offset of a sequence from its offset value and the repeated offsets;
@@ -174,17 +186,17 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
                       size_t blockMax)
 {
     if (n < 1)
-        return false;
+        return ZstdRefuse(s, ZstdResult::SequencesPastBlock);
     size_t count = p[0], at = 1;
     if (count >= 128) {
         if (count < 255) {
             if (n < 2)
-                return false;
+                return ZstdRefuse(s, ZstdResult::SequencesPastBlock);
             count = ((count - 128) << 8) + p[1];
             at = 2;
         } else {
             if (n < 3)
-                return false;
+                return ZstdRefuse(s, ZstdResult::SequencesPastBlock);
             count = p[1] + (size_t{p[2]} << 8) + 0x7F00;
             at = 3;
         }
@@ -195,37 +207,33 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
     if (count == 0) {
         // No sequences: the section ends with its count, the literals are the
         // block. A count of 0 in two or three bytes is refused too.
-        if (at != n || at > 1) {
-            ZstdStrictRefusal = true;
-            return false;
-        }
+        if (at != n || at > 1)
+            return ZstdRefuse(s, ZstdResult::NoSequencesLong);
         if (s.litSize > static_cast<size_t>(limit - op))
-            return false;
+            return ZstdRefuse(s, limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge);
         std::memcpy(op, lit, s.litSize);
         op += s.litSize;
         return true;
     }
     if (at >= n)
-        return false;
+        return ZstdRefuse(s, ZstdResult::SequencesPastBlock);
     unsigned modes = p[at++];
-    if (modes & 3) {  // reserved
-        ZstdStrictRefusal = true;
-        return false;
-    }
+    if (modes & 3)  // reserved
+        return ZstdRefuse(s, ZstdResult::ReservedModes);
     long used;
-    if ((used = ReadTable(LlKind, modes >> 6, p + at, n - at, s.ll, s.llCode)) < 0)
+    if ((used = ReadTable(LlKind, modes >> 6, p + at, n - at, s.ll, s.llCode, s.why)) < 0)
         return false;
     at += static_cast<size_t>(used);
-    if ((used = ReadTable(OfKind, (modes >> 4) & 3, p + at, n - at, s.of, s.ofCode)) < 0)
+    if ((used = ReadTable(OfKind, (modes >> 4) & 3, p + at, n - at, s.of, s.ofCode, s.why)) < 0)
         return false;
     at += static_cast<size_t>(used);
-    if ((used = ReadTable(MlKind, (modes >> 2) & 3, p + at, n - at, s.ml, s.mlCode)) < 0)
+    if ((used = ReadTable(MlKind, (modes >> 2) & 3, p + at, n - at, s.ml, s.mlCode, s.why)) < 0)
         return false;
     at += static_cast<size_t>(used);
 
     BackBits b;
     if (!BackBitsInit(b, p + at, n - at))
-        return false;
+        return ZstdRefuse(s, ZstdResult::StreamMarker);
     unsigned ll = BackBitsRead(b, s.llCode.log), of = BackBitsRead(b, s.ofCode.log),
              ml = BackBitsRead(b, s.mlCode.log);
     const FseEntry *llTable = s.ll, *ofTable = s.of, *mlTable = s.ml;
@@ -238,10 +246,10 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         BackBitsReload(b);
         q.ll = el.base + BackBitsRead(b, el.extra);
         q.of = Offset(s.rep, value, q.ll);
-        if (!Run(q, lit, litEnd, frameStart, op, limit, end)) {
+        ZstdResult run = Run(q, lit, litEnd, frameStart, op, limit, end);
+        if (run != ZstdResult::Ok) {
             // Values read past the stream's start: the stream is at fault.
-            ZstdStrictRefusal |= BackBitsOverrun(b);
-            return false;
+            return ZstdRefuse(s, BackBitsOverrun(b) ? ZstdResult::SequenceStreamOverrun : run);
         }
         if (--count == 0)
             break;
@@ -250,13 +258,11 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         ml = em.next + BackBitsRead(b, em.nbBits);
         of = eo.next + BackBitsRead(b, eo.nbBits);
     }
-    if (!BackBitsDone(b)) {
-        ZstdStrictRefusal = true;
-        return false;
-    }
+    if (!BackBitsDone(b))
+        return ZstdRefuse(s, ZstdResult::SequenceStreamNotExact);
     size_t left = static_cast<size_t>(litEnd - lit);
     if (left > static_cast<size_t>(limit - op))
-        return false;
+        return ZstdRefuse(s, limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge);
     std::memcpy(op, lit, left);
     op += left;
     return true;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "lineinfo/zstd.h"
+
 // The checks behind the fuzz targets, callable on their own so that the unit
 // tests can replay the seed corpora and every past finding through them.
 
@@ -18,8 +20,10 @@ bool LineInfoProbeHolds(const uint8_t* data, size_t size);
 
 // The bytes as Zstandard frames: the decoder stays within its buffers, and
 // what it accepts (accepted, out: what it made) decodes the same into a
-// buffer of exactly that size and is refused with one byte more or less.
-bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted);
+// buffer of exactly that size and is refused with one byte more or less;
+// why receives its verdict on the bytes.
+bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted,
+                     ZstdResult& why);
 
 // A stated size (4 bytes, little-endian) and a zlib stream: the decoder
 // stays inside its buffer, and a stream it decodes ends with the checksum of

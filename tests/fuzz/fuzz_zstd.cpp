@@ -16,11 +16,13 @@
 // both decoders.
 static constexpr size_t ZstdFuzzRoom = 1 << 20;
 
-bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted)
+bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted,
+                     ZstdResult& why)
 {
     static std::vector<uint8_t> room(ZstdFuzzRoom);
     size_t made = 0;
-    accepted = ZstdDecodeSome(data, size, room.data(), room.size(), made);
+    why = ZstdDecodeSome(data, size, room.data(), room.size(), made);
+    accepted = why == ZstdResult::Ok;
     if (made > room.size())
         return false;
     out.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(made));
@@ -29,13 +31,13 @@ bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out
     // Exactly the size made, in a buffer of that size (so that a write past
     // it is caught), gives the same bytes; one byte more or less is refused.
     std::vector<uint8_t> exact(made + (made == 0));
-    if (!ZstdDecode(data, size, exact.data(), made) ||
+    if (ZstdDecode(data, size, exact.data(), made) != ZstdResult::Ok ||
         (made != 0 && std::memcmp(exact.data(), out.data(), made) != 0))
         return false;
     std::vector<uint8_t> more(made + 1);
-    if (ZstdDecode(data, size, more.data(), made + 1))
+    if (ZstdDecode(data, size, more.data(), made + 1) == ZstdResult::Ok)
         return false;
-    return made == 0 || !ZstdDecode(data, size, exact.data(), made - 1);
+    return made == 0 || ZstdDecode(data, size, exact.data(), made - 1) != ZstdResult::Ok;
 }
 
 #ifndef TOVRAX_FUZZ_REPLAY
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> ours;
     bool accepted;
-    if (!ZstdDecodeHolds(data, size, ours, accepted))
+    ZstdResult why;
+    if (!ZstdDecodeHolds(data, size, ours, accepted, why))
         __builtin_trap();
     if (size == 0)
         return 0;  // no frame: ours refuses it, the reference gives nothing
@@ -79,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // streams read past their start, an offset of 0, a count of no sequences
     // in two bytes (it reads code modes after it), reserved bits in the
     // sequence code modes and raw or repeated-byte blocks longer than the
-    // block limit, and reads a content size of 2^64 - 1 as "not given"; ours
-    // refuses them all (ZstdStrictRefusal tells).
-    if (!accepted && (ZstdStrictRefusal || HasOlderMagic(data, size)))
+    // block limit or compressed ones longer than a window under it, and reads
+    // a content size of 2^64 - 1 as "not given"; ours refuses them all, each
+    // by a reason of its own (ZstdStricterRule).
+    if (!accepted && (ZstdStricterRule(why) || HasOlderMagic(data, size)))
         return 0;
     if (!accepted || n != ours.size() || (n != 0 && std::memcmp(theirs.data(), ours.data(), n) != 0))
         __builtin_trap();

@@ -100,9 +100,10 @@ TEST(FuzzCorpus, ZstdSeedsHold)
         std::string bytes = Bytes(p);
         std::vector<uint8_t> out;
         bool accepted;
+        ZstdResult why;
         for (size_t n = 0; n <= bytes.size(); n++) {
             std::vector<uint8_t> in(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-            ASSERT_TRUE(ZstdDecodeHolds(in.data(), in.size(), out, accepted))
+            ASSERT_TRUE(ZstdDecodeHolds(in.data(), in.size(), out, accepted, why))
                 << p << ", first " << n << " bytes";
             bool whole = n == bytes.size() || (p.filename() == "two_frames" && n == FirstFrameSize);
             EXPECT_EQ(accepted, whole) << p << ", first " << n << " bytes";

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "lineinfo/zstd.h"
-#include "lineinfo/zstdinternal.h"
 #include "zstdframes.h"
 
 namespace {
@@ -232,68 +231,167 @@ std::string CaseName(const char* name)
 INSTANTIATE_TEST_SUITE_P(HandMade, ZstdGoodFrame, ::testing::ValuesIn(GoodFrames),
                          [](const auto& info) { return CaseName(info.param.name); });
 
+// Bits least significant first into bytes, as a table description is read.
+Bytes ForwardBytes(const std::vector<int>& bits)
+{
+    Bytes out((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); i++)
+        if (bits[i])
+            out[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    return out;
+}
+
+// A description of accuracy 5 whose first symbol has count 0, then zero
+// counts repeated in threes (`repeats` times), or (repeats < 0) -repeats
+// symbols of count 0 each on its own: counts for symbols past any alphabet.
+Bytes ZeroCounts(int repeats)
+{
+    std::vector<int> bits = {0, 0, 0, 0};
+    auto zero = [&bits] { bits.insert(bits.end(), {1, 0, 0, 0, 0}); };  // 1 in five bits: count 0
+    if (repeats >= 0) {
+        zero();
+        for (int i = 0; i < repeats; i++)
+            bits.insert(bits.end(), {1, 1});
+        bits.insert(bits.end(), {0, 0});
+    } else {
+        for (int i = 0; i < -repeats; i++) {
+            zero();
+            bits.insert(bits.end(), {0, 0});  // no repeat
+        }
+    }
+    return ForwardBytes(bits);
+}
+
+// Literals with their sizes patched: the header of four streams of 8
+// symbols, stating `size` literals, and the three stream sizes of its
+// table (the streams' own when 0).
+Bytes PatchedFourStreams(size_t size, uint16_t third)
+{
+    Bytes lits = FourStreamLiterals(2, TwoSymbolTree, {0, 1, 1, 1, 0, 0, 1, 0});
+    Bytes head = HuffmanHead(2, true, size, lits.size() - 3);
+    std::copy(head.begin(), head.end(), lits.begin());
+    if (third != 0) {
+        lits[3 + TwoSymbolTree.size() + 4] = static_cast<uint8_t>(third);
+        lits[3 + TwoSymbolTree.size() + 5] = static_cast<uint8_t>(third >> 8);
+    }
+    return lits;
+}
+
+// Huffman-coded literals whose tree is `tree`, refused by it.
+Bytes TreeLiterals(const Bytes& tree)
+{
+    return Cat(
+        {Sized(8), CompressedBlock(Cat({HuffmanHead(2, false, 8, tree.size() + 1), tree, {0x01}, {0}}))});
+}
+
 struct BadCase {
     const char* name;
     Bytes frame;
     size_t outSize;
+    ZstdResult why;  // the check that refuses it, before any other could
 };
 
 const BadCase BadFrames[] = {
-    {"no input", {}, 0},
-    {"magic number only", {0x28, 0xb5, 0x2f, 0xfd}, 0},
-    {"wrong magic number", Cat({{0x28, 0xb5, 0x2f, 0xfe, 0x20, 2}, RawBlock("ok")}), 2},
-    {"reserved descriptor bit", Cat({Header(0x28, {2}), RawBlock("ok")}), 2},
-    {"dictionary needed", Cat({Header(0x21, {5, 2}), RawBlock("ok")}), 2},
-    {"window above 2^31", Cat({Header(0x00, {(22 << 3)}), RawBlock("ok")}), 2},
-    {"no blocks", Single(0), 0},
-    {"not-last block ends the input", Cat({Single(2), RawBlock("ok", false)}), 2},
-    {"reserved block type", Cat({Single(0), BlockHead(3, 0, true)}), 0},
-    {"raw block past the input", Cat({Single(5), BlockHead(0, 5, true), Of("abc")}), 5},
-    {"block above the window", Cat({Header(0x00, {0x00}), BlockHead(1, 1025, true), Of("x")}), 1025},
-    {"block above the content size", Cat({Single(2), RawBlock("abc")}), 3},
-    {"content shorter than its size", Cat({Single(3), RawBlock("ok")}), 3},
-    {"bytes after the frame", Cat({Single(2), RawBlock("ok"), {0x00}}), 2},
-    {"skippable frame past the input", {0x50, 0x2a, 0x4d, 0x18, 9, 0, 0, 0, 'x'}, 0},
-    {"checksum missing", Cat({Header(0x24, {2}), RawBlock("ok")}), 2},
-    {"wrong checksum", Cat({Header(0x24, {2}), RawBlock("ok"), {1, 2, 3, 4}}), 2},
-    {"offset before the frame's start", Cat({Sized(9), AbcThenMatch(4)}), 9},
-    {"offset into the frame before", Cat({Sized(1), RawBlock("a"), Sized(9), AbcThenMatch(4)}), 10},
+    {"no input", {}, 0, ZstdResult::NoInput},
+    {"magic number only", {0x28, 0xb5, 0x2f, 0xfd}, 0, ZstdResult::InputEnded},
+    {"wrong magic number", Cat({{0x28, 0xb5, 0x2f, 0xfe, 0x20, 2}, RawBlock("ok")}), 2, ZstdResult::BadMagic},
+    {"reserved descriptor bit", Cat({Header(0x28, {2}), RawBlock("ok")}), 2, ZstdResult::ReservedBit},
+    {"dictionary needed", Cat({Header(0x21, {5, 2}), RawBlock("ok")}), 2, ZstdResult::NeedsDictionary},
+    {"window above 2^31", Cat({Header(0x00, {(22 << 3)}), RawBlock("ok")}), 2, ZstdResult::WindowTooLarge},
+    {"no blocks", Single(0), 0, ZstdResult::InputEnded},
+    {"not-last block ends the input", Cat({Single(2), RawBlock("ok", false)}), 2, ZstdResult::InputEnded},
+    {"reserved block type", Cat({Single(0), BlockHead(3, 0, true)}), 0, ZstdResult::ReservedBlock},
+    {"raw block past the input", Cat({Single(5), BlockHead(0, 5, true), Of("abc")}), 5, ZstdResult::InputEnded},
+    {"block above the window", Cat({Header(0x00, {0x00}), BlockHead(1, 1025, true), Of("x")}), 1025,
+     ZstdResult::PlainBlockTooLarge},
+    {"block above the content size", Cat({Single(2), RawBlock("abc")}), 3, ZstdResult::PlainBlockTooLarge},
+    {"content shorter than its size", Cat({Single(3), RawBlock("ok")}), 3, ZstdResult::ContentSizeMismatch},
+    {"bytes after the frame", Cat({Single(2), RawBlock("ok"), {0x00}}), 2, ZstdResult::InputEnded},
+    {"skippable frame past the input", {0x50, 0x2a, 0x4d, 0x18, 9, 0, 0, 0, 'x'}, 0, ZstdResult::InputEnded},
+    {"checksum missing", Cat({Header(0x24, {2}), RawBlock("ok")}), 2, ZstdResult::InputEnded},
+    {"wrong checksum", Cat({Header(0x24, {2}), RawBlock("ok"), {1, 2, 3, 4}}), 2, ZstdResult::Checksum},
+    {"offset before the frame's start", Cat({Sized(9), AbcThenMatch(4)}), 9, ZstdResult::OffsetTooFar},
+    {"offset into the frame before", Cat({Sized(1), RawBlock("a"), Sized(9), AbcThenMatch(4)}), 10,
+     ZstdResult::OffsetTooFar},
     {"sequence past the literals",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("ab"), RleSequences(1, 3, 2, 3, {{2, 2}})}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("ab"), RleSequences(1, 3, 2, 3, {{2, 2}})}))}), 9,
+     ZstdResult::LiteralsOverrun},
     {"offset 0: the latest offset less one, when it is 1",
-     Cat({Sized(3), CompressedBlock(Cat({RawLiterals(""), RleSequences(1, 0, 1, 0, {{1, 1}})}))}), 3},
+     Cat({Sized(3), CompressedBlock(Cat({RawLiterals(""), RleSequences(1, 0, 1, 0, {{1, 1}})}))}), 3,
+     ZstdResult::OffsetZero},
     {"sequence stream left unread",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), RleSequences(1, 3, 2, 3, {{2, 2}, {0, 3}})}))}),
-     9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), RleSequences(1, 3, 2, 3, {{2, 2}, {0, 3}})}))}), 9,
+     ZstdResult::SequenceStreamNotExact},
     {"sequence stream without its marker",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x54, 3, 2, 3, 0x00}}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x54, 3, 2, 3, 0x00}}))}), 9,
+     ZstdResult::StreamMarker},
     {"reserved bits of the code modes",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x55, 3, 2, 3, 0x06}}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x55, 3, 2, 3, 0x06}}))}), 9,
+     ZstdResult::ReservedModes},
     {"count of no sequences in two bytes",
-     Cat({Sized(2), CompressedBlock(Cat({RawLiterals("ok"), {0x80, 0x00}}))}), 2},
-    {"bytes after no sequences", Cat({Sized(5), CompressedBlock(Cat({RawLiterals("hello"), {0x00, 0x00}}))}),
-     5},
+     Cat({Sized(2), CompressedBlock(Cat({RawLiterals("ok"), {0x80, 0x00}}))}), 2, ZstdResult::NoSequencesLong},
+    {"bytes after no sequences", Cat({Sized(5), CompressedBlock(Cat({RawLiterals("hello"), {0x00, 0x00}}))}), 5,
+     ZstdResult::NoSequencesLong},
     {"repeated table before any",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0xd4, 2, 3, 0x06}}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0xd4, 2, 3, 0x06}}))}), 9,
+     ZstdResult::NoTableToRepeat},
     {"table accuracy above 9",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x94, 0x0f, 2, 3, 0x06}}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x94, 0x0f, 2, 3, 0x06}}))}), 9,
+     ZstdResult::AccuracyTooHigh},
     {"table description past the block",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x94, 0x30}}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x94, 0x30}}))}), 9,
+     ZstdResult::DescriptionPastSection},
     {"repeated-code symbol out of range",
-     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x54, 36, 2, 3, 0x06}}))}), 9},
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), Bytes{1, 0x54, 36, 2, 3, 0x06}}))}), 9,
+     ZstdResult::SymbolTooLarge},
     {"treeless literals before any tree",
-     Cat({Sized(8), CompressedBlock(Cat({OneStreamLiterals(3, {}, {0, 1, 1, 0, 1, 0, 0, 1}), {0}}))}), 8},
+     Cat({Sized(8), CompressedBlock(Cat({OneStreamLiterals(3, {}, {0, 1, 1, 0, 1, 0, 0, 1}), {0}}))}), 8,
+     ZstdResult::NoTreeToRepeat},
     {"Huffman weights that do not complete",
      Cat({Sized(8),
           CompressedBlock(Cat({OneStreamLiterals(2, {0x82, 0x22, 0x10}, {0, 1, 1, 0, 1, 0, 0, 1}), {0}}))}),
-     8},
+     8, ZstdResult::WeightsIncomplete},
     {"Huffman stream left unread",
      Cat({Sized(8), CompressedBlock(Cat({HuffmanHead(2, false, 8, 4),
                                          TwoSymbolTree,
                                          BackStream(Codes({0, 1, 1, 0, 1, 0, 0, 1, 1})),
                                          {0}}))}),
-     8},
-    {"literals above the block limit", Cat({Single(8), CompressedBlock({(9 << 3) | 1, 'z', 0x00})}), 8},
+     8, ZstdResult::StreamNotExact},
+    {"literals above the block limit", Cat({Single(8), CompressedBlock({(9 << 3) | 1, 'z', 0x00})}), 8,
+     ZstdResult::LiteralsTooLarge},
+    // Each of these reaches its check before any other could refuse it.
+    {"raw block past the room left", Cat({Header(0x00, {0x00}), RawBlock("hello")}), 4, ZstdResult::OutputFull},
+    {"repeated-byte block past the room left", Cat({Header(0x00, {0x00}), BlockHead(1, 7, true), Of("x")}), 6,
+     ZstdResult::OutputFull},
+    {"blocks that make more than the content size", Cat({Single(4), RawBlock("abc", false), RawBlock("de")}), 5,
+     ZstdResult::ContentSizeMismatch},
+    {"counts repeated past the largest symbol",
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), {1, 0x80}, ZeroCounts(12)}))}), 9,
+     ZstdResult::TooManySymbols},
+    {"counts past the largest symbol, one at a time",
+     Cat({Sized(9), CompressedBlock(Cat({RawLiterals("abc"), {1, 0x20}, ZeroCounts(-32)}))}), 9,
+     ZstdResult::TooManySymbols},
+    // One symbol of every state, reading no bits: weights without end.
+    {"256 coded Huffman weights", TreeLiterals({0x04, 0xF0, 0x03, 0x00, 0x04}), 8, ZstdResult::TooManyWeights},
+    {"direct weights {2}: no pair of the longest codes", TreeLiterals({0x80, 0x20}), 8,
+     ZstdResult::NoPairOfLongest},
+    {"direct weights {1, 1, 1, 2}: a remainder of 3", TreeLiterals({0x83, 0x11, 0x12}), 8,
+     ZstdResult::WeightsIncomplete},
+    {"a weight above the longest code", TreeLiterals({0x80, 0xC0}), 8, ZstdResult::WeightTooLarge},
+    {"four streams whose third size runs past the section",
+     Cat({Sized(8), CompressedBlock(Cat({PatchedFourStreams(8, 0x00FF), {0}}))}), 8,
+     ZstdResult::JumpTablePastSection},
+    {"four streams of fewer literals than three quarters",
+     Cat({Sized(5), CompressedBlock(Cat({PatchedFourStreams(5, 0), {0}}))}), 5, ZstdResult::FourStreamsTooFew},
+    {"raw literals longer than their block", Cat({Sized(10), CompressedBlock({10 << 3, 'a', 'b'})}), 10,
+     ZstdResult::LiteralsPastBlock},
+    {"coded literals longer than their block",
+     Cat({Sized(8), CompressedBlock(Cat({HuffmanHead(2, false, 8, 40), TwoSymbolTree, {0x01}}))}), 8,
+     ZstdResult::LiteralsPastBlock},
+    {"literals after the sequences past the room left",
+     Cat({Header(0x00, {0x00}),
+          CompressedBlock(Cat({RawLiterals("abcXY"), RleSequences(1, 3, 2, 3, {{2, 2}})}))}),
+     10, ZstdResult::OutputFull},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os)
@@ -303,9 +401,9 @@ void PrintTo(const BadCase& c, std::ostream* os)
 
 class ZstdBadFrame : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(ZstdBadFrame, IsRefused)
+TEST_P(ZstdBadFrame, IsRefusedByTheCheckItNames)
 {
-    EXPECT_FALSE(Decodes(GetParam().frame, GetParam().outSize));
+    EXPECT_EQ(Decoding(GetParam().frame, GetParam().outSize), GetParam().why);
 }
 
 INSTANTIATE_TEST_SUITE_P(HandMade, ZstdBadFrame, ::testing::ValuesIn(BadFrames),
@@ -350,15 +448,35 @@ TEST(ZstdTables, PredefinedTablesAreBuiltOnceForManyBlocks)
     EXPECT_EQ(std::string(out.begin(), out.end()), "abcdabcccc");
 }
 
+// A block of 32,512 sequences, the least whose count takes three bytes: each
+// a match of 3 at the second repeated offset, in repeated-symbol codes that
+// read no bits.
+TEST(ZstdSequences, CountInThreeBytes)
+{
+    const size_t Count = 32512;
+    Bytes block = Cat({RawLiterals(""), {255, 0, 0, 0x54, 0, 0, 0, 0x01}});
+    Bytes frame = Cat({Header(0x00, {7 << 3}), RawBlock("abcd", false), CompressedBlock(block)});
+    std::string expected = "abcd";
+    uint32_t rep[2] = {1, 4};
+    for (size_t i = 0; i < Count; i++) {
+        std::swap(rep[0], rep[1]);
+        for (int k = 0; k < 3; k++)
+            expected += expected[expected.size() - rep[0]];
+    }
+    Bytes out;
+    ASSERT_EQ(Decoding(frame, expected.size(), &out), ZstdResult::Ok);
+    EXPECT_TRUE(std::string(out.begin(), out.end()) == expected);
+}
+
 // An output of no bytes may be given as no buffer at all, as the zlib
 // decoder takes it.
 TEST(ZstdFrames, NoOutputBufferForAFrameOfNoBytes)
 {
     Bytes empty = Cat({Single(0), RawBlock("")});
-    EXPECT_TRUE(ZstdDecode(empty.data(), empty.size(), nullptr, 0));
-    EXPECT_FALSE(ZstdDecode(empty.data(), empty.size(), nullptr, 1));
+    EXPECT_EQ(ZstdDecode(empty.data(), empty.size(), nullptr, 0), ZstdResult::Ok);
+    EXPECT_EQ(ZstdDecode(empty.data(), empty.size(), nullptr, 1), ZstdResult::NoInput);
     Bytes some = Cat({Header(0x00, {0x00}), RawBlock("x")});
-    EXPECT_FALSE(ZstdDecode(some.data(), some.size(), nullptr, 0));
+    EXPECT_EQ(ZstdDecode(some.data(), some.size(), nullptr, 0), ZstdResult::OutputFull);
 }
 
 // A block above a window under the largest block size is refused here and
@@ -371,20 +489,24 @@ TEST(ZstdFrames, RefusalsStricterThanOtherDecodersAreMarked)
         const char* name;
         Bytes frame;
         size_t outSize;
+        ZstdResult why;
         bool strict;
     } cases[] = {
         {"repeated-byte block above a 1 KiB window",
-         Cat({Header(0x00, {0x00}), BlockHead(1, 1025, true), Of("x")}), 1025, true},
+         Cat({Header(0x00, {0x00}), BlockHead(1, 1025, true), Of("x")}), 1025, ZstdResult::PlainBlockTooLarge,
+         true},
         {"compressed block above a 1 KiB window",
-         Cat({Header(0x00, {0x00}), BlockHead(2, 1025, true), Bytes(1025, 0)}), 2048, true},
+         Cat({Header(0x00, {0x00}), BlockHead(2, 1025, true), Bytes(1025, 0)}), 2048,
+         ZstdResult::BlockAboveWindow, true},
         {"compressed block above the largest block in a 256 KiB window",
          Cat({Header(0x00, {8 << 3}), BlockHead(2, Largest + 1, true), Bytes(Largest + 1, 0)}), 2 * Largest,
-         false},
-        {"raw block past the input", Cat({Single(5), BlockHead(0, 5, true), Of("abc")}), 5, false},
+         ZstdResult::BlockTooLarge, false},
+        {"raw block past the input", Cat({Single(5), BlockHead(0, 5, true), Of("abc")}), 5,
+         ZstdResult::InputEnded, false},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(Decodes(c.frame, c.outSize)) << c.name;
-        EXPECT_EQ(ZstdStrictRefusal, c.strict) << c.name;
+        EXPECT_EQ(Decoding(c.frame, c.outSize), c.why) << c.name;
+        EXPECT_EQ(ZstdStricterRule(c.why), c.strict) << c.name;
     }
 }
 
