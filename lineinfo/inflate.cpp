@@ -118,7 +118,7 @@ bool StoredBlock(Inflater& s)
 {
     BitInput& b = s.in;
     Consume(b, b.count & 7);
-    if (!Refill(b))
+    if (!Refill(b))  // without it, the check of the bits in hand below refuses the same
         return Refuse(s, ZlibResult::InputEnded);
     uint32_t len = Take(b, 16), nlen = Take(b, 16);
     // Fed-in zeros would make the pair disagree: a block cut short there is
@@ -221,7 +221,7 @@ bool ReadCodeLengths(Inflater& s, uint8_t* lens, unsigned total)
 bool DynamicBlock(Inflater& s)
 {
     BitInput& b = s.in;
-    if (!Refill(b))
+    if (!Refill(b))  // without it, the reading of the code lengths refuses the same
         return Refuse(s, ZlibResult::InputEnded);
     unsigned nlit = Take(b, 5) + 257, ndist = Take(b, 5) + 1;
     if (nlit > MaxLitCodes || ndist > MaxDistCodes)

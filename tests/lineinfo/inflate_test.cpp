@@ -456,6 +456,36 @@ const BadCase Bad[] = {
          return z;
      },
      5, ZlibResult::InputEnded},
+    {"fewer bytes than the smallest stream",
+     [] {
+         auto z = Hello();
+         z.resize(6);
+         return z;
+     },
+     5, ZlibResult::NoInput},
+    {"the Adler-32 cut short",
+     [] {
+         auto z = Hello();
+         z.resize(z.size() - 2);
+         return z;
+     },
+     5, ZlibResult::NoChecksum},
+    // A fixed block, then a stored block's header with nothing after it:
+    // its length is read from the zeros fed in past the input.
+    {"stored block cut in its length",
+     [] {
+         DeflateWriter w;
+         w.FixedHeader(false);
+         SymbolWriter s{w, FixedLiteralCode(), FixedDistanceCode()};
+         s.Literals("abc");
+         s.End();
+         w.Bits(1, 1);
+         w.Bits(0, 2);
+         auto z = ZlibWrap(w.Finish(), "abc");
+         z.resize(z.size() - 4);
+         return z;
+     },
+     3, ZlibResult::InputEnded},
     {"stored length and complement disagree",
      [] {
          DeflateWriter w;
