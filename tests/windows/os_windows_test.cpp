@@ -330,6 +330,39 @@ TEST(OsImage, MapsAFileByNameAndFailsForAMissingOne)
     EXPECT_FALSE(do_mapfile(dir.File("empty").c_str(), m));
 }
 
+// A file rewritten in place with its size and last-write time put back is
+// still told apart by its change time, which no caller can set back.
+TEST(OsImage, RewrittenFileWithItsTimeSetBackHasANewIdentity)
+{
+    ScratchDir dir;
+    std::string path = dir.File("data");
+    WriteFile(path, "abc");
+    MappedFile first;
+    ASSERT_TRUE(do_mapfile(path.c_str(), first));
+    const MappedFile before = first;  // unmapping clears the record
+    do_unmapfile(first);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME written;
+    ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+    Sleep(20);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "xyz", 3, &n, nullptr) && n == 3);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+    CloseHandle(h);
+    MappedFile after;
+    ASSERT_TRUE(do_mapfile(path.c_str(), after));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data), after.size), "xyz");
+    EXPECT_EQ(after.device, before.device);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.mtime, before.mtime) << "the last-write time was set back";
+    EXPECT_NE(after.ctime, 0u);
+    EXPECT_NE(after.ctime, before.ctime) << "the change time tells the rewrite";
+    do_unmapfile(after);
+}
+
 TEST(OsImage, AnchorIsTheImageBase)
 {
     uint64_t anchor = do_moduleanchor();
