@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -349,6 +350,32 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
             EXPECT_EQ(ReadFile(Out()), "2") << "the digit was written before the close";
             EXPECT_EQ(ReadFile(In()), "1 2 3 4");
         }
+    }
+}
+
+// A truncation the kernel refuses (EIO from a failing device, EPERM, or
+// any other error) fails Rewrite with that error's code, and tovrax.out
+// keeps every byte it had: the digit is never written over the start of the
+// old content, with the rest of it left behind.
+TEST_F(Linux, RefusedTruncationLeavesTheOutputAsItWas)
+{
+    struct Case {
+        int errnum;
+        int status;
+    } cases[] = {{EIO, 160}, {EPERM, 5}, {EINVAL, 162}};
+    WriteFile(In(), "1 2 3 4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.errnum));
+        WriteFile(Out(), "old content, longer than a digit");
+        RunOptions o;
+        o.dir = dir.path;
+        int e = c.errnum;
+        o.childSetup = [e] { return RefuseCalls({{SYS_ftruncate, e}}); };
+        RunResult r = RunProgram(o);
+        ASSERT_NE(r.status, ChildSetupFailed) << "the filter could not be installed";
+        ExpectProgramReport(r, c.status, "rewrite");
+        EXPECT_EQ(ReadFile(Out()), "old content, longer than a digit");
+        EXPECT_EQ(ReadFile(In()), "1 2 3 4");
     }
 }
 
