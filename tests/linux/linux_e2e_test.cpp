@@ -591,6 +591,34 @@ TEST_F(Linux, ReportUnderADescriptorLimitBelowThree)
     }
 }
 
+// Standard input and output closed under RLIMIT_NOFILE 2: the poll fails,
+// and each descriptor asked on its own shows 0 and 1 closed. tovrax.in and
+// tovrax.out then open as 0 and 1, and the report of the bad token goes to
+// no descriptor: a file opened on a freed standard number is not standard
+// output, so tovrax.out stays empty instead of receiving the report.
+TEST_F(Linux, ReportWithStandardOutputClosedNeverLandsInTheOutput)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP()
+            << "an emulator or a dynamic loader cannot start without free descriptors for its libraries";
+    WriteFile(In(), "1 2 3 x");
+    RunOptions o;
+    o.dir = dir.path;
+    o.out = StdoutMode::Closed;
+    o.closeStdin = true;
+    o.childSetup = [] {
+        rlimit files{2, 2};
+        return setrlimit(RLIMIT_NOFILE, &files) == 0;
+    };
+    RunResult r = RunProgram(o);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 106);
+    bool exists = false;
+    EXPECT_EQ(ReadFile(Out(), &exists), "");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(ReadFile(In()), "1 2 3 x");
+}
+
 // ---- Files on two file systems ----
 
 // Two fresh tmpfs mounts number their first files alike: the same inode
