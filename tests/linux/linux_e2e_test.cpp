@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -663,6 +664,69 @@ TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
     if (r.out.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << r.out.substr(6);
     EXPECT_EQ(r.out, "status 0, out [2], report []");
+}
+
+// With statx refused the identity comes from fstat, whose device number
+// holds the minor in bits 0-7 and 20-31. Anonymous devices (a tmpfs mount's)
+// are numbered in order, so mounting again and again on one directory comes
+// to a device whose minor has the low 8 bits of the first mount's and other
+// bits above them. The first files of the two mounts have the same inode
+// number, yet are two files: the run succeeds.
+TEST_F(Linux, SameInodeOnDevicesWhoseMinorsDifferAboveTheLowByte)
+{
+    std::string a = dir.File("a"), b = dir.File("b");
+    std::filesystem::create_directory(a);
+    std::filesystem::create_directory(b);
+    std::string program = ProgramPath();
+    // In a child with a mount namespace of its own; it prints the two minors
+    // on one line, then what it found.
+    RunResult r = RunInChild([&] {
+        auto skip = [](const char* reason) {
+            std::printf("skip: %s", reason);
+            std::fflush(stdout);
+            _exit(0);
+        };
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", a.c_str(), "tmpfs", 0, nullptr) != 0)
+            skip("no private tmpfs mounts here (needs root)");
+        struct stat first {
+        }, top{};
+        stat(a.c_str(), &first);
+        unsigned lowMinor = minor(first.st_dev), highMinor = lowMinor;
+        for (int i = 0; i < 4096 && (highMinor == lowMinor || (highMinor & 0xFF) != (lowMinor & 0xFF)); i++) {
+            if (mount("tmpfs", b.c_str(), "tmpfs", 0, nullptr) != 0 || stat(b.c_str(), &top) != 0 ||
+                major(top.st_dev) != major(first.st_dev))
+                skip("no device with the first one's major and low minor bits");
+            highMinor = minor(top.st_dev);
+        }
+        if (highMinor == lowMinor || (highMinor & 0xFF) != (lowMinor & 0xFF))
+            skip("no device with the first one's low minor bits within 4096 mounts");
+        WriteFile(a + "/tovrax.in", "1 2 3 4");
+        WriteFile(b + "/target", "old");
+        std::filesystem::create_symlink(b + "/target", a + "/tovrax.out");
+        struct stat in {
+        }, out{};
+        stat((a + "/tovrax.in").c_str(), &in);
+        stat((b + "/target").c_str(), &out);
+        if (in.st_ino != out.st_ino || in.st_dev == out.st_dev)
+            skip("the two mounts' inode numbers do not coincide");
+        RunOptions o;
+        o.dir = a;
+        o.program = program;
+        o.childSetup = [] { return RefuseCalls(StatusRefusals(ENOSYS, false)); };
+        RunResult run = RunProgram(o);
+        std::printf("minors %#x and %#x\nstatus %d, out [%s], report [%s]", lowMinor, highMinor, run.status,
+                    ReadFile(b + "/target").c_str(), run.out.c_str());
+        std::fflush(stdout);
+        _exit(0);
+    });
+    ASSERT_TRUE(r.exited);
+    if (r.out.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << r.out.substr(6);
+    size_t found = r.out.find('\n');
+    ASSERT_NE(found, std::string::npos) << r.out;
+    SCOPED_TRACE(r.out.substr(0, found));
+    EXPECT_EQ(r.out.substr(found + 1), "status 0, out [2], report []");
 }
 
 // ---- Signals from other processes ----
