@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <regex>
 #include <sched.h>
 #include <signal.h>
@@ -769,6 +770,101 @@ TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
         EXPECT_FALSE(o.exited) << "exit status " << o.status;
         EXPECT_EQ(o.signal, sig);
         EXPECT_EQ(o.out, "");
+    }
+    EXPECT_FALSE(PathExists(Out()));
+}
+
+// The program run as the init process of a new PID namespace, in dir: a
+// child of this process makes the namespace and forks the program into it,
+// then passes on its process id and, once it has ended, its wait status.
+// whileRunning gets the process id as this process sees it. A program still
+// running 20 seconds after whileRunning is killed (SIGKILL reaches a
+// namespace's init from outside; the alarm of RunProgram would not).
+struct InitRun {
+    std::string skip;  // why no namespace could be made; empty when one was
+    RunResult result;
+};
+
+InitRun RunAsNamespaceInit(const std::string& dir, const std::function<void(int)>& whileRunning)
+{
+    InitRun run;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        run.skip = "no pipe";
+        return run;
+    }
+    pid_t middle = fork();
+    if (middle == 0) {
+        close(fds[0]);
+        int message[2] = {0, 0};  // the program's process id, or 0 and the errno
+        if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            message[1] = errno;
+            (void)!write(fds[1], message, sizeof message);
+            _exit(0);
+        }
+        pid_t init = fork();
+        if (init == 0) {
+            close(fds[1]);
+            rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            if (chdir(dir.c_str()) == 0)
+                ExecCommand(ProgramCommand());
+            _exit(127);
+        }
+        message[0] = init;
+        (void)!write(fds[1], message, sizeof message);
+        int status = 0;
+        waitpid(init, &status, 0);
+        (void)!write(fds[1], &status, sizeof status);
+        _exit(0);
+    }
+    close(fds[1]);
+    int message[2] = {0, 0};
+    if (read(fds[0], message, sizeof message) != sizeof message || message[0] == 0) {
+        run.skip = std::string("no PID namespace here: ") + strerror(message[1]);
+    } else {
+        whileRunning(message[0]);
+        pollfd ended{fds[0], POLLIN, 0};
+        if (poll(&ended, 1, 20000) != 1)
+            kill(message[0], SIGKILL);
+        int status = 0;
+        if (read(fds[0], &status, sizeof status) == sizeof status) {
+            run.result.exited = WIFEXITED(status);
+            run.result.status = run.result.exited ? WEXITSTATUS(status) : -1;
+            run.result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        }
+    }
+    close(fds[0]);
+    waitpid(middle, nullptr, 0);
+    return run;
+}
+
+// The init process of a PID namespace is spared every signal it has no
+// handler for, even one it raises itself. A fault signal from another
+// process, given back its default action and raised again, so does not end
+// the program: it ends itself with 128 + the signal, the status by which a
+// shell tells death by that signal, and never runs on.
+TEST_F(Linux, FaultSignalToANamespaceInitEndsWith128PlusTheSignal)
+{
+    if (!ProgramRunner().empty())
+        GTEST_SKIP() << "an emulator such as qemu-user catches every fault signal itself from its start, "
+                        "so when the program's own handler is in place cannot be seen";
+    ASSERT_EQ(mkfifo(In().c_str(), 0666), 0);  // nobody writes it: the program waits in Reset
+    for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        bool caught = false;
+        InitRun run = RunAsNamespaceInit(dir.path, [&](int pid) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Catches(pid, sig) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            caught = Catches(pid, sig);
+            kill(pid, caught ? sig : SIGKILL);
+        });
+        if (!run.skip.empty())
+            GTEST_SKIP() << run.skip;
+        ASSERT_TRUE(caught);
+        EXPECT_TRUE(run.result.exited) << "ended by signal " << run.result.signal;
+        EXPECT_EQ(run.result.status, 128 + sig);
     }
     EXPECT_FALSE(PathExists(Out()));
 }
