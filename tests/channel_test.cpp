@@ -1,6 +1,8 @@
 // The channel's modes and the codes 102 to 106, over real files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/inoutres.h"
 #include "tests/support/memchannel.h"
 #include "tests/support/process.h"
@@ -169,6 +171,34 @@ TEST_F(Channel, FailedCloseStores101ForAnOutputOnly)
         EXPECT_EQ(Take(), c.code);
         EXPECT_EQ(t.Mode, ModeClosed);
         EXPECT_EQ(t.Handle, UnusedHandle);
+    }
+}
+
+// A file open for input is refused as an output, under its own name or
+// another one; once closed it is remembered no more, and Rewrite replaces
+// it.
+TEST_F(Channel, ClosedInputCanBeRewritten)
+{
+    WriteFile(dir.File("f"), "1 2 3 4");
+    std::filesystem::create_hard_link(dir.File("f"), dir.File("link"));
+    for (const char* name : {"f", "link"}) {
+        SCOPED_TRACE(name);
+        TextRec in, out;
+        Assign(in, dir.File("f").c_str());
+        Reset(in);
+        ASSERT_EQ(Take(), 0);
+        Assign(out, dir.File(name).c_str());
+        Rewrite(out);
+        EXPECT_EQ(Take(), 5) << "refused while open for input";
+        Close(in);
+        ASSERT_EQ(Take(), 0);
+        Rewrite(out);
+        ASSERT_EQ(Take(), 0);
+        WriteUnsigned(out, 0, 7);
+        Close(out);
+        EXPECT_EQ(Take(), 0);
+        EXPECT_EQ(ReadFile(dir.File("f")), "7");
+        WriteFile(dir.File("f"), "1 2 3 4");
     }
 }
 

@@ -310,6 +310,29 @@ TEST_F(Probe, FrameLinesStopAtNineOnStandardOutput)
     }
 }
 
+// A floating-point division by zero with its exception unmasked is an
+// arithmetic fault other than the integer division's: 207, not 200, and the
+// report names the dividing line.
+TEST_F(Probe, UnmaskedFloatDivisionByZeroIs207)
+{
+    RunResult r = Run(-3, 1);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    if (r.status == 0 && ReadFile(dir.File("probe.out")) == "0")
+        GTEST_SKIP() << "the probe unmasks the divide-by-zero exception on x86-64 alone";
+    EXPECT_EQ(r.status, 207);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error 207 at \\$([0-9A-F]{16})")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "  $" + m[1].str() + "  DivideFloatByZero,  line " +
+                            std::to_string(MarkedLine("tests/probe/main.cpp", "float")) +
+                            " of tests/probe/main.cpp");
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_FALSE(PathExists(dir.File("probe.out")));
+}
+
 // Files still open at a run-time error are not flushed: what the buffer
 // held is lost, and only what a full buffer drained earlier reaches the
 // file. Closed, the same output arrives whole.

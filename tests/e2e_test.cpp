@@ -52,6 +52,8 @@ const SolveCase Solved[] = {
     {"ctrl-z ends the values", "12\x1A 34 56 78", "0"},
     {"missing values read as 0", "0 5", "0"},
     {"hexadecimal and binary", "$1 %10 &3 0x4", "2"},
+    // B read as a "0x" prefix from what A left in the token would fail.
+    {"a lone 0 after a longer token whose second byte is x", "0x1 0 2 3", "1"},
     {"extremes wrap", "9223372036854775807 -9223372036854775808 1 -1", "0"},
 };
 

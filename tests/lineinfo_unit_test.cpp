@@ -230,6 +230,41 @@ TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
     EXPECT_EQ(r.status, 0);
 }
 
+// Compressed sections that do not decode make the line information
+// unusable for the rest of the run: no later lookup names a line or decodes
+// again, not even once a good file has taken the damaged one's place. The
+// damage is to the last byte of the .debug_line stream, its checksum.
+TEST(GetLineInfo, FailedDecodingLeavesTheInformationUnusableForGood)
+{
+    TempDir dir;
+    std::string packed = dir.File("tovrax"), good = dir.File("good");
+    std::string pack = ProgramTool("objcopy") + " --compress-debug-sections=zlib " + ShellQuote(ProgramFile) +
+                       " " + ShellQuote(good);
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    std::string bytes = ReadFile(good);
+    const uint8_t* file = reinterpret_cast<const uint8_t*>(bytes.data());
+    DebugImage image{};
+    ASSERT_TRUE(ElfDebugImage(file, bytes.size(), image));
+    const PackedSpan& line = image.packed[0];
+    ASSERT_EQ(line.packing, Packing::Zlib) << "no compressed .debug_line";
+    bytes[static_cast<size_t>(line.stream.data - file) + line.stream.size - 1] ^= 1;
+    WriteFile(packed, bytes);
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    RunResult r = RunInChild([&] {
+        StartLineInfo(packed.c_str());
+        if (Named(start + 1) || DebugImageDecodings() != 1)
+            _exit(1);
+        std::filesystem::remove(packed);
+        std::filesystem::copy_file(good, packed);
+        if (Named(start + 1) || DebugImageDecodings() != 1)
+            _exit(2);
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0) << "1: the damaged file named a line or was not decoded once; 2: a later lookup "
+                              "named a line or decoded again";
+}
+
 // The debug file's checksum is computed once for the nine lines of a
 // report; a debug file that changed since is checked again, and one that no
 // longer matches the link is not used.

@@ -1,6 +1,7 @@
 // The integer syntax, token by token.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/bounded.h"
@@ -106,6 +107,39 @@ TEST(ParseSigned, FailurePositionNamesTheOffendingCharacter)
         int position = 0;
         ParseSigned(Bounded(c.token), position);
         EXPECT_EQ(position, c.position) << c.token;
+    }
+}
+
+// A token shorter than the one read before it sits in front of that
+// token's bytes: the text past len is never looked at. Each case's text
+// holds, past the token, the bytes that would make another value or another
+// failure of it.
+TEST(ParseSigned, BytesPastTheTokenAreNotRead)
+{
+    struct Case {
+        const char* text;  // the token, then what an earlier token left
+        uint8_t len;
+        int64_t value;
+        int position;
+    } cases[] = {
+        // A lone 0 is no "0x" prefix without digits.
+        {"0x1", 1, 0, 0},
+        {"0X1", 1, 0, 0},
+        {"-0x1", 2, 0, 0},
+        // The last zero stays a digit.
+        {"000", 1, 0, 0},
+        // A sign alone fails just after it, not after a prefix.
+        {"-$1", 1, 0, 2},
+        {"12", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        BoundedString s{};
+        std::memcpy(s.text, c.text, std::strlen(c.text));
+        s.len = c.len;
+        int position = -1;
+        int64_t value = ParseSigned(s, position);
+        EXPECT_EQ(value, c.value) << c.text << ", len " << int(c.len);
+        EXPECT_EQ(position, c.position) << c.text << ", len " << int(c.len);
     }
 }
 

@@ -85,6 +85,7 @@ std::vector<ReadCase> Cases()
         {"long separator run", std::string(1000, ' ') + "-3", {-3, 0, 0, 0}, 0},
         {"split of a bad token", std::string(255, '1') + "1", {0}, 106},
         {"hex and signs", "$10 -%11 +&7 0x", {16, -3, 7, 0}, 106},
+        {"a lone 0 after a longer token whose second byte is x", "0x1 0 2 3", {1, 0, 2, 3}, 0},
     };
 }
 

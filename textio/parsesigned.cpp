@@ -7,6 +7,7 @@ InitResult InitVal(const BoundedString& s)
     InitResult r{1, false, 10};
     int len = s.len;
     auto at = [&](int pos) { return s.text[pos - 1]; };
+    // No input reaches this skip: a token ReadSigned gathers holds no byte of 0x20 or below.
     while (r.position <= len && (at(r.position) == ' ' || at(r.position) == '\t'))
         r.position++;
     if (r.position <= len && (at(r.position) == '-' || at(r.position) == '+')) {

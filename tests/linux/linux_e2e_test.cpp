@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <regex>
 #include <sched.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -352,6 +355,32 @@ TEST_F(Linux, FailedCloseOfTheOutputIs101)
     }
 }
 
+// A truncation the kernel refuses (EIO from a failing device, EPERM, or
+// any other error) fails Rewrite with that error's code, and tovrax.out
+// keeps every byte it had: the digit is never written over the start of the
+// old content, with the rest of it left behind.
+TEST_F(Linux, RefusedTruncationLeavesTheOutputAsItWas)
+{
+    struct Case {
+        int errnum;
+        int status;
+    } cases[] = {{EIO, 160}, {EPERM, 5}, {EINVAL, 162}};
+    WriteFile(In(), "1 2 3 4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.errnum));
+        WriteFile(Out(), "old content, longer than a digit");
+        RunOptions o;
+        o.dir = dir.path;
+        int e = c.errnum;
+        o.childSetup = [e] { return RefuseCalls({{SYS_ftruncate, e}}); };
+        RunResult r = RunProgram(o);
+        ASSERT_NE(r.status, ChildSetupFailed) << "the filter could not be installed";
+        ExpectProgramReport(r, c.status, "rewrite");
+        EXPECT_EQ(ReadFile(Out()), "old content, longer than a digit");
+        EXPECT_EQ(ReadFile(In()), "1 2 3 4");
+    }
+}
+
 // Refused calls of the process's own set-up and end. exit_group refused:
 // exit ends the one thread, and so the process. rt_sigaction refused:
 // SIGXFSZ and SIGPIPE are blocked instead of ignored, so a write over the
@@ -564,6 +593,34 @@ TEST_F(Linux, ReportUnderADescriptorLimitBelowThree)
     }
 }
 
+// Standard input and output closed under RLIMIT_NOFILE 2: the poll fails,
+// and each descriptor asked on its own shows 0 and 1 closed. tovrax.in and
+// tovrax.out then open as 0 and 1, and the report of the bad token goes to
+// no descriptor: a file opened on a freed standard number is not standard
+// output, so tovrax.out stays empty instead of receiving the report.
+TEST_F(Linux, ReportWithStandardOutputClosedNeverLandsInTheOutput)
+{
+    if (!ProgramStartsAlone())
+        GTEST_SKIP()
+            << "an emulator or a dynamic loader cannot start without free descriptors for its libraries";
+    WriteFile(In(), "1 2 3 x");
+    RunOptions o;
+    o.dir = dir.path;
+    o.out = StdoutMode::Closed;
+    o.closeStdin = true;
+    o.childSetup = [] {
+        rlimit files{2, 2};
+        return setrlimit(RLIMIT_NOFILE, &files) == 0;
+    };
+    RunResult r = RunProgram(o);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 106);
+    bool exists = false;
+    EXPECT_EQ(ReadFile(Out(), &exists), "");
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(ReadFile(In()), "1 2 3 x");
+}
+
 // ---- Files on two file systems ----
 
 // Two fresh tmpfs mounts number their first files alike: the same inode
@@ -610,6 +667,69 @@ TEST_F(Linux, InputAndOutputWithTheSameInodeOnTwoFileSystems)
     EXPECT_EQ(r.out, "status 0, out [2], report []");
 }
 
+// With statx refused the identity comes from fstat, whose device number
+// holds the minor in bits 0-7 and 20-31. Anonymous devices (a tmpfs mount's)
+// are numbered in order, so mounting again and again on one directory comes
+// to a device whose minor has the low 8 bits of the first mount's and other
+// bits above them. The first files of the two mounts have the same inode
+// number, yet are two files: the run succeeds.
+TEST_F(Linux, SameInodeOnDevicesWhoseMinorsDifferAboveTheLowByte)
+{
+    std::string a = dir.File("a"), b = dir.File("b");
+    std::filesystem::create_directory(a);
+    std::filesystem::create_directory(b);
+    std::string program = ProgramPath();
+    // In a child with a mount namespace of its own; it prints the two minors
+    // on one line, then what it found.
+    RunResult r = RunInChild([&] {
+        auto skip = [](const char* reason) {
+            std::printf("skip: %s", reason);
+            std::fflush(stdout);
+            _exit(0);
+        };
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", a.c_str(), "tmpfs", 0, nullptr) != 0)
+            skip("no private tmpfs mounts here (needs root)");
+        struct stat first {
+        }, top{};
+        stat(a.c_str(), &first);
+        unsigned lowMinor = minor(first.st_dev), highMinor = lowMinor;
+        for (int i = 0; i < 4096 && (highMinor == lowMinor || (highMinor & 0xFF) != (lowMinor & 0xFF)); i++) {
+            if (mount("tmpfs", b.c_str(), "tmpfs", 0, nullptr) != 0 || stat(b.c_str(), &top) != 0 ||
+                major(top.st_dev) != major(first.st_dev))
+                skip("no device with the first one's major and low minor bits");
+            highMinor = minor(top.st_dev);
+        }
+        if (highMinor == lowMinor || (highMinor & 0xFF) != (lowMinor & 0xFF))
+            skip("no device with the first one's low minor bits within 4096 mounts");
+        WriteFile(a + "/tovrax.in", "1 2 3 4");
+        WriteFile(b + "/target", "old");
+        std::filesystem::create_symlink(b + "/target", a + "/tovrax.out");
+        struct stat in {
+        }, out{};
+        stat((a + "/tovrax.in").c_str(), &in);
+        stat((b + "/target").c_str(), &out);
+        if (in.st_ino != out.st_ino || in.st_dev == out.st_dev)
+            skip("the two mounts' inode numbers do not coincide");
+        RunOptions o;
+        o.dir = a;
+        o.program = program;
+        o.childSetup = [] { return RefuseCalls(StatusRefusals(ENOSYS, false)); };
+        RunResult run = RunProgram(o);
+        std::printf("minors %#x and %#x\nstatus %d, out [%s], report [%s]", lowMinor, highMinor, run.status,
+                    ReadFile(b + "/target").c_str(), run.out.c_str());
+        std::fflush(stdout);
+        _exit(0);
+    });
+    ASSERT_TRUE(r.exited);
+    if (r.out.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << r.out.substr(6);
+    size_t found = r.out.find('\n');
+    ASSERT_NE(found, std::string::npos) << r.out;
+    SCOPED_TRACE(r.out.substr(0, found));
+    EXPECT_EQ(r.out.substr(found + 1), "status 0, out [2], report []");
+}
+
 // ---- Signals from other processes ----
 
 // True once the process runs the program under test and catches sig (its
@@ -650,6 +770,101 @@ TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
         EXPECT_FALSE(o.exited) << "exit status " << o.status;
         EXPECT_EQ(o.signal, sig);
         EXPECT_EQ(o.out, "");
+    }
+    EXPECT_FALSE(PathExists(Out()));
+}
+
+// The program run as the init process of a new PID namespace, in dir: a
+// child of this process makes the namespace and forks the program into it,
+// then passes on its process id and, once it has ended, its wait status.
+// whileRunning gets the process id as this process sees it. A program still
+// running 20 seconds after whileRunning is killed (SIGKILL reaches a
+// namespace's init from outside; the alarm of RunProgram would not).
+struct InitRun {
+    std::string skip;  // why no namespace could be made; empty when one was
+    RunResult result;
+};
+
+InitRun RunAsNamespaceInit(const std::string& dir, const std::function<void(int)>& whileRunning)
+{
+    InitRun run;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        run.skip = "no pipe";
+        return run;
+    }
+    pid_t middle = fork();
+    if (middle == 0) {
+        close(fds[0]);
+        int message[2] = {0, 0};  // the program's process id, or 0 and the errno
+        if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+            message[1] = errno;
+            (void)!write(fds[1], message, sizeof message);
+            _exit(0);
+        }
+        pid_t init = fork();
+        if (init == 0) {
+            close(fds[1]);
+            rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            if (chdir(dir.c_str()) == 0)
+                ExecCommand(ProgramCommand());
+            _exit(127);
+        }
+        message[0] = init;
+        (void)!write(fds[1], message, sizeof message);
+        int status = 0;
+        waitpid(init, &status, 0);
+        (void)!write(fds[1], &status, sizeof status);
+        _exit(0);
+    }
+    close(fds[1]);
+    int message[2] = {0, 0};
+    if (read(fds[0], message, sizeof message) != sizeof message || message[0] == 0) {
+        run.skip = std::string("no PID namespace here: ") + strerror(message[1]);
+    } else {
+        whileRunning(message[0]);
+        pollfd ended{fds[0], POLLIN, 0};
+        if (poll(&ended, 1, 20000) != 1)
+            kill(message[0], SIGKILL);
+        int status = 0;
+        if (read(fds[0], &status, sizeof status) == sizeof status) {
+            run.result.exited = WIFEXITED(status);
+            run.result.status = run.result.exited ? WEXITSTATUS(status) : -1;
+            run.result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        }
+    }
+    close(fds[0]);
+    waitpid(middle, nullptr, 0);
+    return run;
+}
+
+// The init process of a PID namespace is spared every signal it has no
+// handler for, even one it raises itself. A fault signal from another
+// process, given back its default action and raised again, so does not end
+// the program: it ends itself with 128 + the signal, the status by which a
+// shell tells death by that signal, and never runs on.
+TEST_F(Linux, FaultSignalToANamespaceInitEndsWith128PlusTheSignal)
+{
+    if (!ProgramRunner().empty())
+        GTEST_SKIP() << "an emulator such as qemu-user catches every fault signal itself from its start, "
+                        "so when the program's own handler is in place cannot be seen";
+    ASSERT_EQ(mkfifo(In().c_str(), 0666), 0);  // nobody writes it: the program waits in Reset
+    for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        bool caught = false;
+        InitRun run = RunAsNamespaceInit(dir.path, [&](int pid) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Catches(pid, sig) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            caught = Catches(pid, sig);
+            kill(pid, caught ? sig : SIGKILL);
+        });
+        if (!run.skip.empty())
+            GTEST_SKIP() << run.skip;
+        ASSERT_TRUE(caught);
+        EXPECT_TRUE(run.result.exited) << "ended by signal " << run.result.signal;
+        EXPECT_EQ(run.result.status, 128 + sig);
     }
     EXPECT_FALSE(PathExists(Out()));
 }

@@ -112,7 +112,7 @@ static SigAction ActionOf(uintptr_t handler, unsigned long flags)
     SetSigAction(sig, ActionOf(SIG_DFL, 0));
     ChangeSignalMask(SIG_UNBLOCK, sig);
     RaiseInThisThread(sig);
-    do_exitprocess(128 + sig);  // not reached: the signal ends the process
+    do_exitprocess(128 + sig);  // reached where the signal is ignored: as a PID namespace's init
 }
 
 static void FaultSignal(int sig, SigInfo* si, void* context)

@@ -8,13 +8,17 @@
 
 using namespace kernel;
 
-// fstat's device number holds the major in bits 8-19 and 32-63, the minor in
-// bits 0-7 and 20-31.
+void SplitStatDevice(uint64_t dev, uint32_t& major, uint32_t& minor)
+{
+    // No kernel sets the bits from 32 on: its numbers have a 12-bit major and a 20-bit minor.
+    major = static_cast<uint32_t>((dev >> 8 & 0xFFF) | (dev >> 32 & 0xFFFFF000));
+    minor = static_cast<uint32_t>((dev & 0xFF) | (dev >> 12 & 0xFFFFFF00));
+}
+
 static void FromStat(const KernelStat& k, FileStatus& st)
 {
     st.mode = static_cast<uint16_t>(k.mode);
-    st.devMajor = static_cast<uint32_t>((k.dev >> 8 & 0xFFF) | (k.dev >> 32 & 0xFFFFF000));
-    st.devMinor = static_cast<uint32_t>((k.dev & 0xFF) | (k.dev >> 12 & 0xFFFFFF00));
+    SplitStatDevice(k.dev, st.devMajor, st.devMinor);
     st.ino = k.ino;
     st.size = static_cast<uint64_t>(k.size);
     st.mtime = static_cast<int64_t>(k.mtime);

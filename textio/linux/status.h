@@ -16,5 +16,9 @@ struct FileStatus {
     uint32_t ctimeNsec;
 };
 
+// fstat's device number as its major and minor: the major in bits 8-19 and
+// 32-63, the minor in bits 0-7 and 20-31.
+void SplitStatDevice(uint64_t dev, uint32_t& major, uint32_t& minor);
+
 // False when neither call tells the file's identity.
 bool StatusOf(int fd, FileStatus& st);
