@@ -88,7 +88,7 @@ static ZstdResult DecodeFrame(ZstdState& s, ByteReader& r, uint8_t* out, size_t 
     bool last = false;
     while (!last) {
         uint32_t h = ReadU24(r);
-        if (r.bad)
+        if (r.bad)  // without it, the check after the skip refuses the same
             return ZstdResult::InputEnded;
         last = h & 1;
         unsigned type = (h >> 1) & 3;

@@ -51,6 +51,7 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
         }
         c -= 1;  // -1: a probability below one
         remaining -= c < 0 ? -c : c;
+        // A count is read within what remains, so this refuses nothing.
         if (remaining < 1)
             return Refused(why, ZstdResult::CountsOverflow);
         norm[s++] = static_cast<int16_t>(c);
@@ -66,6 +67,7 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
                 }
                 if (r != 3)
                     break;
+                // Bits past the end read as 0, never as 3: refuses nothing.
                 if (pos > 8 * n)
                     return Refused(why, ZstdResult::DescriptionPastSection);
             }
