@@ -83,6 +83,7 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
     size_t used = (pos + 7) >> 3;
     if (remaining != 1)
         return Refused(why, ZstdResult::CountsOverflow);
+    // Every read stayed within 8n bits (checked as it went): refuses nothing.
     if (used > n)
         return Refused(why, ZstdResult::DescriptionPastSection);
     count = s;
@@ -165,6 +166,8 @@ static unsigned FseWeights(ZstdState& st, const uint8_t* p, size_t n, uint8_t* w
     BackBitsReload(b);
     unsigned k = 0;
     // At most 255 weights, taken two at a time while two places are left.
+    // Each of the two checks of the count backs the other: a stream that
+    // ends either weight of a pair is refused by the next at most.
     for (;;) {
         if (k > 253)
             return static_cast<unsigned>(ZstdRefuse(st, ZstdResult::TooManyWeights));
