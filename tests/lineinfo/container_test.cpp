@@ -54,7 +54,8 @@ TEST(Elf, RejectsOtherFiles)
         size_t at;
         uint8_t value;
         ElfRefusal why;
-    } cases[] = {{4, 1, ElfRefusal::Not64Bit}, {5, 2, ElfRefusal::NotLittleEndian}, {1, 'X', ElfRefusal::BadMagic}};
+    } cases[] = {
+        {4, 1, ElfRefusal::Not64Bit}, {5, 2, ElfRefusal::NotLittleEndian}, {1, 'X', ElfRefusal::BadMagic}};
     for (const auto& c : cases) {
         std::vector<uint8_t> g = f;
         g[c.at] = c.value;
@@ -191,6 +192,7 @@ struct Damage {
     void (*apply)(std::vector<uint8_t>& file, size_t header, size_t streamSize);
     bool recorded;  // still a compressed section
     bool sized;     // within the size bound
+    SectionRefusal placed = SectionRefusal::None;
 };
 
 void SetU32(std::vector<uint8_t>& f, size_t at, uint32_t v)
@@ -216,7 +218,8 @@ const Damage DamageCases[] = {
     {"size above the bound", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, MaxUnpackedSize + 1); }, true,
      false},
     {"size of 2^64 - 1", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, ~uint64_t{0}); }, true, false},
-    {"unknown kind", [](auto& f, size_t h, size_t) { SetU32(f, h, 3); }, false, true},
+    {"unknown kind", [](auto& f, size_t h, size_t) { SetU32(f, h, 3); }, false, true,
+     SectionRefusal::UnknownPacking},
     {"wrong checksum", [](auto& f, size_t h, size_t n) { f[h + 24 + n - 1] ^= 1; }, true, true},
     {"bad header check bits", [](auto& f, size_t h, size_t) { f[h + 24 + 1] ^= 1; }, true, true},
     {"reserved block type", [](auto& f, size_t h, size_t) { f[h + 24 + 2] |= 6; }, true, true},
@@ -235,6 +238,9 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> f = good;
         c.apply(f, header, info.stream.size);
+        DebugImage y{};
+        ByteSpan section{f.data() + header, 24 + info.stream.size};
+        EXPECT_EQ(PlaceSection(y, ".debug_info", 11, section, SectionForm::ElfCompressed), c.placed);
         DebugImage x{};
         ASSERT_EQ(ElfDebugImage(f.data(), f.size(), x), ElfRefusal::None);
         EXPECT_EQ(x.packed[2].packing != Packing::None, c.recorded);
@@ -266,10 +272,14 @@ TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent)
     for (size_t n = 0; n < 24; ++n) {
         ByteSpan cut{f.data() + header, n};
         DebugImage x{};
-        PlaceSection(x, ".debug_info", 11, cut, SectionForm::ElfCompressed);
+        EXPECT_EQ(PlaceSection(x, ".debug_info", 11, cut, SectionForm::ElfCompressed),
+                  SectionRefusal::HeaderCut)
+            << n;
         EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
         EXPECT_EQ(x.info.size, 0u) << n;
-        PlaceSection(x, ".zdebug_info", 12, cut, SectionForm::Plain);
+        // Read as the GNU header, the first 12 bytes are a whole one, without "ZLIB".
+        SectionRefusal gnu = n < 12 ? SectionRefusal::HeaderCut : SectionRefusal::NoZlibMark;
+        EXPECT_EQ(PlaceSection(x, ".zdebug_info", 12, cut, SectionForm::Plain), gnu) << n;
         EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
     }
 }

@@ -8,6 +8,7 @@
 #include "dwarfbuilder.h"
 #include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
+#include "lineinfo/lineprogram.h"
 #include "testsupport.h"
 
 using namespace dw;
@@ -207,21 +208,41 @@ TEST(Reader, LineProgramAloneStillGivesLine)
     EXPECT_EQ(Text(a.routine), "");
 }
 
+LineRefusal LineHeaderAt(const Bytes& line, uint64_t offset)
+{
+    LineHeader h{};
+    uint64_t next = 0;
+    return ReadLineHeader(line.span(), offset, h, next);
+}
+
+UnitRefusal UnitHeaderAt(const Bytes& info, uint64_t offset)
+{
+    DebugImage d{};
+    d.info = info.span();
+    Unit u{};
+    uint64_t next = 0;
+    return ReadUnitHeader(d, offset, u, next);
+}
+
 // The header fields that are divisors must not be zero: such a unit is
 // dropped, and with it the only line program.
 TEST(Reader, ZeroDivisorDropsUnit)
 {
-    void (*const edits[])(LineLayout&) = {
-        [](LineLayout& l) { l.lineRange = 0; },
-        [](LineLayout& l) { l.maxOps = 0; },
+    struct {
+        void (*edit)(LineLayout&);
+        LineRefusal why;
+    } cases[] = {
+        {[](LineLayout& l) { l.lineRange = 0; }, LineRefusal::ZeroLineRange},
+        {[](LineLayout& l) { l.maxOps = 0; }, LineRefusal::ZeroMaxOps},
     };
-    for (auto edit : edits) {
+    for (const auto& c : cases) {
         Sections s;
         Bytes program;
         MainRows(program, 0);
         LineLayout layout = MainFiles(5);
-        edit(layout);
+        c.edit(layout);
         s.line = LineUnit(layout, program);
+        EXPECT_EQ(LineHeaderAt(s.line, 0), c.why);
         EXPECT_EQ(Ask(s, 0x1018, false).line, 0);
     }
 }
@@ -230,7 +251,8 @@ TEST(Reader, UnitLengthPastEndIsUnusable)
 {
     Sections s = MainLineTable(5);
     s.line.patch32(0, static_cast<uint32_t>(s.line.size()));  // one byte too many
-    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);                 // the only unit is dropped: unusable
+    EXPECT_EQ(LineHeaderAt(s.line, 0), LineRefusal::LengthPastEnd);
+    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);  // the only unit is dropped: unusable
 }
 
 TEST(Reader, UnknownVersionUnitIsSkipped)
@@ -243,6 +265,8 @@ TEST(Reader, UnknownVersionUnitIsSkipped)
     Bytes good;
     Sequence(good, {{0x2000, 40}, {0x2008, 41}}, 0x2010, 0);
     s.line.raw(bad).raw(LineUnit(MainFiles(5), good));
+    EXPECT_EQ(LineHeaderAt(s.line, 0), LineRefusal::UnknownVersion);
+    EXPECT_EQ(LineHeaderAt(s.line, bad.size()), LineRefusal::None);
     EXPECT_EQ(Ask(s, 0x200a).line, 41);
     EXPECT_EQ(Ask(s, 0x1018).line, 0);
 }
@@ -254,6 +278,8 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped)
     Bytes first = s.info;
     first.b[4] = 7;  // version 7
     s.info = first.raw(s.info);
+    EXPECT_EQ(UnitHeaderAt(s.info, 0), UnitRefusal::UnknownVersion);
+    EXPECT_EQ(UnitHeaderAt(s.info, s.info.size() / 2), UnitRefusal::None);
     LineAnswer a = Ask(s, 0x1018);
     EXPECT_EQ(a.line, 11);
     EXPECT_EQ(Text(a.routine), "alpha");
@@ -295,6 +321,12 @@ TEST_P(ShortUnitTest, EndsTheWalk)
     Bytes& b = s.*c.section;
     b.b.insert(b.b.begin(), c.before.begin(), c.before.end());
     b.b.insert(b.b.end(), c.zerosAfter, 0);
+    // The short unit, first or after the one unit, is too short for a header.
+    uint64_t at = c.zerosAfter != 0 ? b.size() - c.zerosAfter : 0;
+    if (c.section == &Sections::info)
+        EXPECT_EQ(UnitHeaderAt(b, at), UnitRefusal::TooShortForHeader);
+    else
+        EXPECT_EQ(LineHeaderAt(b, at), LineRefusal::TooShortForHeader);
     uint64_t headers = HeadersRead();
     LineAnswer a = Ask(s, c.address, c.ok);
     EXPECT_LE(HeadersRead() - headers, 16u);
