@@ -500,6 +500,33 @@ TEST(Reader, IndexedFormsAndRangeKinds)
     EXPECT_EQ(Ask(s, 0x1085).line, 12);
 }
 
+// A range list index so large that index times the offset size wraps
+// round to a small offset selects no list: 2^62 entries of 4 bytes are not
+// entry 0.
+TEST(Reader, RnglistxIndexWhoseOffsetWrapsSelectsNoList)
+{
+    Sections s = MainLineTable(5);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset},
+                {AtLowPc, FormAddr},
+                {AtHighPc, FormData8},
+                {AtRnglistsBase, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormRnglistx}});
+    AbbrevEnd(s.abbrev);
+    s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(1);
+    const size_t base = s.rnglists.size();
+    s.rnglists.u32(4);  // entry 0: the list just after the table
+    s.rnglists.u8(RleStartLength).u64(0x1000).uleb(0x40).u8(RleEnd);
+    s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
+    size_t u = BeginUnit(s.info, 5, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100).u32(static_cast<uint32_t>(base));
+    s.info.uleb(2).str("wrapped").uleb(uint64_t{1} << 62);
+    s.info.uleb(2).str("alpha").uleb(0);
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "alpha");
+}
+
 // An out-of-line copy names itself through its abstract entry, which names
 // itself through the declaration; inlined copies inside do not win; the
 // name is cut before ':'.
@@ -611,6 +638,47 @@ INSTANTIATE_TEST_SUITE_P(Links, NestedRoutineTest, ::testing::Bool(),
                              return std::string(i.param ? "with_sibling_links" : "without_sibling_links");
                          });
 
+// A sibling link that points at the entry's own first child passes over
+// nothing: the children are walked as if there were no link. Were the link
+// followed, the walk would lose count of its depth at the enumeration's end
+// and take the local structure after it for one outside every routine,
+// whose children it passes over by their sibling link.
+TEST(Reader, SiblingLinkToTheFirstChildIsNotFollowed)
+{
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(4), program);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, true,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
+    AbbrevDecl(s.abbrev, 3, TagEnumeration, true, {{AtName, FormString}, {AtSibling, FormRef4}});
+    AbbrevDecl(s.abbrev, 4, 0x28, false, {{AtName, FormString}});  // an enumerator
+    AbbrevDecl(s.abbrev, 5, TagStructure, true, {{AtName, FormString}, {AtSibling, FormRef4}});
+    AbbrevDecl(s.abbrev, 6, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
+    AbbrevEnd(s.abbrev);
+    size_t u = BeginUnit(s.info, 4, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    s.info.uleb(2).str("outer").u64(0x1000).u32(0x20);
+    s.info.uleb(3).str("Colour");
+    s.info.u32(static_cast<uint32_t>(s.info.size() + 4 - u));  // its first child, just after the link
+    s.info.uleb(4).str("red");
+    s.info.uleb(0);
+    s.info.uleb(5).str("Local");
+    size_t link = s.info.size();
+    s.info.u32(0);
+    s.info.uleb(6).str("member").u64(0x1040).u32(0x20);
+    s.info.uleb(0);
+    s.info.patch32(link, static_cast<uint32_t>(s.info.size() - u));
+    s.info.uleb(0);
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "outer");
+    EXPECT_EQ(Text(Ask(s, 0x1041).routine), "member");
+}
+
 // A reference into another unit (refAddr) is as wide as an address in
 // version 2 and as wide as a section offset after: a routine names itself
 // through its declaration in the first unit.
@@ -673,6 +741,29 @@ TEST(Reader, OldRangeListsWithBaseSelection)
     EXPECT_EQ(Text(Ask(s, 0x1041).routine), "gamma");
     EXPECT_EQ(Text(Ask(s, 0x1060).routine), "gamma");
     EXPECT_EQ(Text(Ask(s, 0x1061).routine), "");
+}
+
+// The linker's mark for dropped code, a begin of all-ones minus one, is
+// passed over whatever the base: after a base of 0x1000 the pair
+// (2^64 - 2, 0x80) would otherwise wrap round to [0xffe, 0x1080).
+TEST(Reader, OldRangeListTombstoneAfterANonZeroBase)
+{
+    Sections s = MainLineTable(4);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtRanges, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
+    AbbrevEnd(s.abbrev);
+    s.ranges.u64(0).u64(0x100).u64(0).u64(0);  // the unit: [0x1000, 0x1100) from its base
+    const size_t list = s.ranges.size();
+    s.ranges.u64(~uint64_t{0} - 1).u64(0x80);
+    s.ranges.u64(0x40).u64(0x60).u64(0).u64(0);
+    size_t u = BeginUnit(s.info, 4, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u32(0);
+    s.info.uleb(2).str("gamma").u32(static_cast<uint32_t>(list));
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "");
+    EXPECT_EQ(Text(Ask(s, 0x1051).routine), "gamma");
 }
 
 // A range list's base entry that points at dropped code (address 0, or a
