@@ -34,6 +34,7 @@ static LineRefusal SkipEntries(ByteReader& r, const LineHeader& h, uint64_t form
         if (r.pos == start)
             break;  // entries take no bytes: nothing more to step over
     }
+    // Bad here only when ReadFormat was cut, which ReadV5Tables refuses all the same.
     return r.bad ? LineRefusal::HeaderCut : LineRefusal::None;
 }
 
@@ -73,7 +74,7 @@ static LineRefusal ReadFields(ByteReader& r, LineHeader& h)
     if (r.bad)
         return LineRefusal::HeaderCut;  // cannot happen: the unit's length leaves room for it
     if (headerLength > Left(r))
-        return LineRefusal::HeaderLengthPastEnd;
+        return LineRefusal::HeaderLengthPastEnd;  // ReadLineHeader's last check refuses it again
     h.program = r.pos + headerLength;
     h.minInstLength = ReadU8(r);
     h.maxOps = h.shape.version >= 4 ? ReadU8(r) : 1;
