@@ -83,8 +83,9 @@ TEST(UnitHeader, EachCheckRefusesItsCase)
         Unit u{};
         uint64_t next = 0;
         EXPECT_EQ(ReadUnitHeader(d, 0, u, next), c.why) << c.name;
-        if (c.why == UnitRefusal::None)
+        if (c.why == UnitRefusal::None) {
             EXPECT_EQ(u.firstEntry, c.info.size() - 1) << c.name;
+        }
     }
 }
 

@@ -217,10 +217,12 @@ TEST(PeImage, EachCheckRefusesItsCase)
         c.edit(f);
         DebugImage d{};
         EXPECT_EQ(PeDebugImage(f.data(), f.size(), d), c.why) << c.name;
-        if (c.why == PeRefusal::None)
+        if (c.why == PeRefusal::None) {
             EXPECT_EQ(d.anchor, 0x140000000u) << c.name;
-        if (c.why == PeRefusal::None && f.size() > SectionTable)
+        }
+        if (c.why == PeRefusal::None && f.size() > SectionTable) {
             EXPECT_EQ(d.line.size, line.size()) << c.name;
+        }
     }
     DebugImage d{};
     EXPECT_EQ(PeDebugImage(nullptr, 64, d), PeRefusal::TooShort);
