@@ -69,7 +69,8 @@ void DebugFilePlaces(const char* dir, size_t dirlen, ByteSpan buildId, const cha
 
 bool ReadAnyImage(const uint8_t* data, size_t size, DebugImage& out)
 {
-    return ElfDebugImage(data, size, out) || PeDebugImage(data, size, out);
+    return ElfDebugImage(data, size, out) == ElfRefusal::None ||
+           PeDebugImage(data, size, out) == PeRefusal::None;
 }
 
 bool CheckDebugFile(const uint8_t* data, size_t size, const DebugImage& exe, bool byBuildId, uint32_t crc,

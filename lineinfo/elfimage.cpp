@@ -78,43 +78,84 @@ bool SameBuildId(const DebugImage& a, const DebugImage& b)
     return true;
 }
 
-bool ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out)
+// The file header's identification: an ELF file of the kind read here.
+static ElfRefusal IdentRefusal(const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size < HeaderSize)
+        return ElfRefusal::TooShort;
+    if (data[0] != 0x7f || data[1] != 'E' || data[2] != 'L' || data[3] != 'F')
+        return ElfRefusal::BadMagic;
+    if (data[4] != 2)
+        return ElfRefusal::Not64Bit;
+    if (data[5] != 1)
+        return ElfRefusal::NotLittleEndian;
+    return ElfRefusal::None;
+}
+
+namespace {
+
+// Where the section headers lie: offset, entry size, count and the index of
+// the section names.
+struct SectionTable {
+    uint64_t offset;
+    uint16_t entrySize;
+    uint64_t count;
+    uint32_t names;
+};
+
+}  // namespace
+
+// Reads the section table's place from the file header and section 0, and
+// checks that every header it counts lies in the file.
+static ElfRefusal ReadSectionTable(ByteSpan file, uint64_t& anchor, SectionTable& t)
+{
+    ByteReader r = ReaderAt(file, 24);
+    anchor = ReadU64(r);
+    Skip(r, 8);  // program headers
+    t.offset = ReadU64(r);
+    Skip(r, 10);
+    t.entrySize = ReadU16(r);
+    t.count = ReadU16(r);
+    t.names = ReadU16(r);
+    if (r.bad)  // cannot happen: IdentRefusal saw the 64 bytes of the header
+        return ElfRefusal::TooShort;
+    if (t.offset == 0)
+        return ElfRefusal::NoSectionTable;
+    if (t.entrySize < SectionHeaderSize)
+        return ElfRefusal::SectionEntryTooSmall;
+    if (t.offset > file.size)
+        return ElfRefusal::SectionTableOutside;
+    SectionHeader first{};
+    if (!ReadSectionHeader(file, t.offset, first))
+        return ElfRefusal::SectionHeaderCut;
+    if (t.count == 0)
+        t.count = first.size;  // many sections: count in section 0
+    if (t.names == 0xffff)
+        t.names = first.link;
+    if (t.count > (file.size - t.offset) / t.entrySize)
+        return ElfRefusal::TooManySections;
+    if (t.names >= t.count)
+        return ElfRefusal::BadNamesIndex;
+    return ElfRefusal::None;
+}
+
+ElfRefusal ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out)
 {
     out = DebugImage{};
     ByteSpan file{data, size};
-    if (data == nullptr || size < HeaderSize)
-        return false;
-    if (data[0] != 0x7f || data[1] != 'E' || data[2] != 'L' || data[3] != 'F')
-        return false;
-    if (data[4] != 2 || data[5] != 1)
-        return false;  // 64-bit, little-endian
-    ByteReader r = ReaderAt(file, 24);
-    out.anchor = ReadU64(r);
-    Skip(r, 8);  // program headers
-    uint64_t shoff = ReadU64(r);
-    Skip(r, 10);
-    uint16_t shentsize = ReadU16(r);
-    uint64_t shnum = ReadU16(r);
-    uint32_t shstrndx = ReadU16(r);
-    if (r.bad || shoff == 0 || shentsize < SectionHeaderSize || shoff > size)
-        return false;
-    SectionHeader first{};
-    if (!ReadSectionHeader(file, shoff, first))
-        return false;
-    if (shnum == 0)
-        shnum = first.size;  // many sections: count in section 0
-    if (shstrndx == 0xffff)
-        shstrndx = first.link;
-    if (shnum > (size - shoff) / shentsize || shstrndx >= shnum)
-        return false;
+    SectionTable t{};
+    if (ElfRefusal why = IdentRefusal(data, size); why != ElfRefusal::None)
+        return why;
+    if (ElfRefusal why = ReadSectionTable(file, out.anchor, t); why != ElfRefusal::None)
+        return why;
     SectionHeader names{};
-    if (!ReadSectionHeader(file, shoff + uint64_t{shstrndx} * shentsize, names))
-        return false;
+    if (!ReadSectionHeader(file, t.offset + uint64_t{t.names} * t.entrySize, names))
+        return ElfRefusal::SectionHeaderCut;  // cannot happen: ReadSectionTable saw it in the file
     ByteSpan strtab = (names.flags & SectionCompressed) != 0 ? ByteSpan{nullptr, 0} : SectionData(file, names);
-    for (uint64_t i = 1; i < shnum; ++i) {
+    for (uint64_t i = 1; i < t.count; ++i) {
         SectionHeader s{};
-        if (!ReadSectionHeader(file, shoff + i * shentsize, s))
-            return false;
+        if (!ReadSectionHeader(file, t.offset + i * t.entrySize, s))
+            return ElfRefusal::SectionHeaderCut;  // cannot happen: ReadSectionTable saw it in the file
         size_t n = 0;
         const char* name = StringAt(strtab, s.name, n);
         SectionForm form = (s.flags & SectionCompressed) != 0 ? SectionForm::ElfCompressed : SectionForm::Plain;
@@ -122,5 +163,5 @@ bool ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out)
             PlaceSection(out, name, n, SectionData(file, s), form);
     }
     out.buildId = BuildIdOf(out.buildId);
-    return true;
+    return ElfRefusal::None;
 }

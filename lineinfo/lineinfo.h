@@ -78,11 +78,39 @@ struct ImageLayout {
 ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file);
 DebugImage ImageAt(const ImageLayout& layout, const uint8_t* file);
 
-// False: not a 64-bit little-endian ELF we can read.
-bool ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
-// False: not a PE32+ image we can read. Long section names ("/NNN") are looked
-// up in the COFF string table.
-bool PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
+// Why ElfDebugImage refused a file; None when it read it.
+enum class ElfRefusal : uint8_t {
+    None,
+    TooShort,              // no bytes, or fewer than the 64 of the file header
+    BadMagic,              // not "\x7fELF"
+    Not64Bit,              // the class byte is not 64-bit
+    NotLittleEndian,       // the data byte is not little-endian
+    NoSectionTable,        // e_shoff is 0
+    SectionEntryTooSmall,  // e_shentsize below 64
+    SectionTableOutside,   // e_shoff past the file's end
+    SectionHeaderCut,      // the first section header runs past the file's end
+    TooManySections,       // the section count (in e_shnum or section 0) runs past the file's end
+    BadNamesIndex,         // the section names' index is not that of a section
+};
+// Reads a 64-bit little-endian ELF file's debug sections; a section it
+// cannot use stays absent and refuses nothing.
+ElfRefusal ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
+
+// Why PeDebugImage refused a file; None when it read it.
+enum class PeRefusal : uint8_t {
+    None,
+    TooShort,                // no bytes, or fewer than the 64 of the MZ header
+    NoMzMark,                // not "MZ"
+    CoffHeaderCut,           // the PE header lies past the file's end or is cut by it
+    NoPeSignature,           // not "PE\0\0" where the MZ header points
+    OptionalHeaderTooSmall,  // its stated size is below the 32 bytes read
+    NotPe32Plus,             // the optional header's magic is not PE32+
+    OptionalHeaderCut,       // the optional header runs past the file's end
+    SectionTableCut,         // the section count runs past the file's end
+};
+// Reads a PE32+ image's debug sections. Long section names ("/NNN") are
+// looked up in the COFF string table.
+PeRefusal PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 
 // Whether both images carry a build ID and it is the same.
 bool SameBuildId(const DebugImage& a, const DebugImage& b);

@@ -22,10 +22,26 @@ struct LineHeader {
     uint64_t dirCount, fileCount;
 };
 
+// Why ReadLineHeader refused a line program; None when it can be run.
+enum class LineRefusal : uint8_t {
+    None,
+    LengthUnreadable,     // the unit length is cut short or a reserved value
+    LengthPastEnd,        // the unit runs past the section's end
+    TooShortForHeader,    // the length leaves no room for the smallest header
+    UnknownVersion,       // a version other than 2 to 5
+    BadAddressSize,       // version 5: an address size other than 4 or 8
+    HeaderLengthPastEnd,  // the header length runs past the unit's end
+    HeaderCut,            // the header's fields or tables run past the unit's end
+    ZeroLineRange,        // line_range 0: a divisor of the special opcodes
+    ZeroMaxOps,           // maximum_operations_per_instruction 0: a divisor of the address advance
+    ZeroOpcodeBase,       // opcode_base 0: no room for the standard opcodes' lengths
+    UnknownEntryForm,     // version 5: a directory entry of a form the reader cannot step over
+};
+
 // Reads the line program header at offset. next receives the offset of the
 // following unit (the section size when the length is unusable or leaves no
-// room for a header, which ends a scan). False when this unit cannot be used.
-bool ReadLineHeader(ByteSpan line, uint64_t offset, LineHeader& h, uint64_t& next);
+// room for a header, which ends a scan).
+LineRefusal ReadLineHeader(ByteSpan line, uint64_t offset, LineHeader& h, uint64_t& next);
 
 struct LineRow {
     uint64_t file;

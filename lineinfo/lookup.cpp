@@ -13,7 +13,7 @@ static bool LineFrom(const Unit& strings, uint64_t offset, uint64_t target, Line
     uint64_t next = 0;
     LineRow row{};
     const ByteSpan line = strings.image->line;
-    if (!ReadLineHeader(line, offset, h, next) || !FindRow(line, h, target, row))
+    if (ReadLineHeader(line, offset, h, next) != LineRefusal::None || !FindRow(line, h, target, row))
         return false;
     out.line = row.line > 0 && row.line <= INT32_MAX ? static_cast<int32_t>(row.line) : 0;
     FileName(strings, h, row.file, out.source);
@@ -29,7 +29,7 @@ static bool ScanLinePrograms(const DebugImage& d, uint64_t target, LineAnswer& o
     while (pos < d.line.size) {
         LineHeader h{};
         uint64_t next = 0;
-        if (ReadLineHeader(d.line, pos, h, next)) {
+        if (ReadLineHeader(d.line, pos, h, next) == LineRefusal::None) {
             strings.shape = h.shape;
             if (LineFrom(strings, pos, target, out))
                 return true;
@@ -58,7 +58,7 @@ static UnitAnswer LookupInUnits(const DebugImage& d, uint64_t target, LineAnswer
         Unit u{};
         uint64_t next = 0;
         EntryFacts e{};
-        bool known = ReadUnitHeader(d, pos, u, next) && ReadUnitBases(u);
+        bool known = ReadUnitHeader(d, pos, u, next) == UnitRefusal::None && ReadUnitBases(u);
         ByteReader r = MakeReader(d.info.data, static_cast<size_t>(u.end));
         SeekTo(r, u.firstEntry);
         known = known && ReadEntry(u, r, e);
@@ -88,7 +88,7 @@ static bool AnyLineProgram(const ByteSpan line)
     while (pos < line.size) {
         LineHeader h{};
         uint64_t next = 0;
-        if (ReadLineHeader(line, pos, h, next))
+        if (ReadLineHeader(line, pos, h, next) == LineRefusal::None)
             return true;
         if (next <= pos)
             return false;

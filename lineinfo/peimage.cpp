@@ -72,14 +72,17 @@ ByteSpan SectionBytes(ByteSpan file, ByteReader& r, bool whole)
     return ByteSpan{file.data + rawAt, static_cast<size_t>(len)};
 }
 
-bool ReadCoff(ByteSpan file, CoffHeader& c)
+PeRefusal ReadCoff(ByteSpan file, CoffHeader& c)
 {
     ByteReader r = ReaderAt(file, 0x3c);
     uint32_t pe = ReadU32(r);
     SeekTo(r, pe);
-    if (ReadU32(r) != 0x00004550u)
-        return false;  // "PE\0\0"
-    Skip(r, 2);        // machine
+    uint32_t signature = ReadU32(r);
+    if (r.bad)
+        return PeRefusal::CoffHeaderCut;
+    if (signature != 0x00004550u)
+        return PeRefusal::NoPeSignature;  // "PE\0\0"
+    Skip(r, 2);                           // machine
     c.sections = ReadU16(r);
     Skip(r, 4);
     c.symbolsAt = ReadU32(r);
@@ -87,32 +90,43 @@ bool ReadCoff(ByteSpan file, CoffHeader& c)
     c.optionalSize = ReadU16(r);
     Skip(r, 2);
     c.optionalAt = r.pos;
-    return !r.bad;
+    return r.bad ? PeRefusal::CoffHeaderCut : PeRefusal::None;
+}
+
+// The optional header's magic and the image base, the link-time anchor.
+PeRefusal ReadOptional(ByteSpan file, const CoffHeader& c, uint64_t& anchor)
+{
+    if (c.optionalSize < 32)
+        return PeRefusal::OptionalHeaderTooSmall;
+    ByteReader opt = ReaderAt(file, c.optionalAt);
+    uint16_t magic = ReadU16(opt);
+    if (!opt.bad && magic != MagicPe32Plus)
+        return PeRefusal::NotPe32Plus;
+    Skip(opt, 22);
+    anchor = ReadU64(opt);
+    return opt.bad ? PeRefusal::OptionalHeaderCut : PeRefusal::None;
 }
 
 }  // namespace
 
-bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out)
+PeRefusal PeDebugImage(const uint8_t* data, size_t size, DebugImage& out)
 {
     out = DebugImage{};
     ByteSpan file{data, size};
-    if (data == nullptr || size < 0x40 || data[0] != 'M' || data[1] != 'Z')
-        return false;
+    if (data == nullptr || size < 0x40)
+        return PeRefusal::TooShort;
+    if (data[0] != 'M' || data[1] != 'Z')
+        return PeRefusal::NoMzMark;
     CoffHeader c{};
-    if (!ReadCoff(file, c))
-        return false;
-    ByteReader opt = ReaderAt(file, c.optionalAt);
-    if (c.optionalSize < 32 || ReadU16(opt) != MagicPe32Plus)
-        return false;
-    Skip(opt, 22);
-    out.anchor = ReadU64(opt);
-    if (opt.bad)
-        return false;
+    if (PeRefusal why = ReadCoff(file, c); why != PeRefusal::None)
+        return why;
+    if (PeRefusal why = ReadOptional(file, c, out.anchor); why != PeRefusal::None)
+        return why;
     uint64_t table = c.optionalAt + c.optionalSize;
     for (uint64_t i = 0; i < c.sections; ++i) {
         ByteReader r = ReaderAt(file, table + i * SectionEntry);
         if (Left(r) < SectionEntry)
-            return false;
+            return PeRefusal::SectionTableCut;
         const uint8_t* raw = r.data + r.pos;
         Skip(r, 8);
         size_t n = 0;
@@ -123,5 +137,5 @@ bool PeDebugImage(const uint8_t* data, size_t size, DebugImage& out)
             PlaceSection(out, name, n, bytes, compressed ? SectionForm::Padded : SectionForm::Plain);
     }
     out.buildId = ByteSpan{nullptr, 0};  // images of this kind carry no GNU build ID
-    return true;
+    return PeRefusal::None;
 }

@@ -38,41 +38,45 @@ static_assert(sizeof SectionNames / sizeof SectionNames[0] == ImageSpans);
 static_assert(PackableSpans <= ImageSpans);
 
 constexpr uint32_t ElfCompressZlib = 1, ElfCompressZstd = 2;
+constexpr uint32_t GnuZlibMark = 0x42494C5Au;  // "ZLIB"
 
 // The stream and its decoded size after a compression header: the GNU one
-// ("ZLIB", 8 bytes big-endian) or Elf64_Chdr. Packing None when the header
-// cannot be read or names an unknown kind.
-static PackedSpan Unwrapped(ByteSpan data, bool gnu, bool padded)
+// ("ZLIB", 8 bytes big-endian) or Elf64_Chdr. p is empty (Packing None)
+// unless the header is read and names a known kind.
+static SectionRefusal Unwrapped(ByteSpan data, bool gnu, bool padded, PackedSpan& p)
 {
-    PackedSpan p{};
+    p = PackedSpan{};
     ByteReader r = MakeReader(data);
+    uint32_t kind = ReadU32(r);
+    uint64_t size = 0;
     if (gnu) {
-        if (ReadU32(r) != 0x42494C5Au)  // "ZLIB"
-            return p;
         for (int i = 0; i < 8; ++i)
-            p.size = p.size << 8 | ReadU8(r);
-        p.packing = Packing::Zlib;
+            size = size << 8 | ReadU8(r);
     } else {
-        uint32_t type = ReadU32(r);
         Skip(r, 4);
-        p.size = ReadU64(r);
+        size = ReadU64(r);
         Skip(r, 8);  // the alignment the decoded bytes ask for
-        p.packing = type == ElfCompressZlib   ? Packing::Zlib
-                    : type == ElfCompressZstd ? Packing::Zstd
-                                              : Packing::None;
     }
-    if (r.bad || p.packing == Packing::None)
-        return PackedSpan{};
-    p.stream = ByteSpan{data.data + r.pos, data.size - r.pos};
-    p.padded = padded;
-    return p;
+    if (r.bad)
+        return SectionRefusal::HeaderCut;
+    if (gnu && kind != GnuZlibMark)
+        return SectionRefusal::NoZlibMark;
+    Packing packing = gnu || kind == ElfCompressZlib ? Packing::Zlib
+                      : kind == ElfCompressZstd      ? Packing::Zstd
+                                                     : Packing::None;
+    if (packing == Packing::None)
+        return SectionRefusal::UnknownPacking;
+    p = PackedSpan{ByteSpan{data.data + r.pos, data.size - r.pos}, size, packing, padded};
+    return SectionRefusal::None;
 }
 
-void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, SectionForm form)
+SectionRefusal PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, SectionForm form)
 {
     // ".zdebug_x" is ".debug_x" compressed: looked up without its "z".
     char plain[32];
-    bool gnu = n > 8 && n <= sizeof plain && NameIs(name, 8, ".zdebug_");
+    bool gnu = n > 8 && NameIs(name, 8, ".zdebug_");
+    if (gnu && n > sizeof plain)
+        return SectionRefusal::NameTooLong;
     if (gnu) {
         plain[0] = '.';
         for (size_t i = 2; i < n; ++i)
@@ -84,15 +88,17 @@ void PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, Sect
     while (slot < ImageSpans && !NameIs(name, n, SectionNames[slot]))
         slot++;
     if (slot == ImageSpans)
-        return;
+        return SectionRefusal::UnknownName;
     bool packed = gnu || form == SectionForm::ElfCompressed;
     if (slot >= PackableSpans) {
-        if (!packed)
-            d.*Spans[slot] = data;
-        return;
+        if (packed)
+            return SectionRefusal::NotPackable;
+        d.*Spans[slot] = data;
+        return SectionRefusal::None;
     }
     d.*Spans[slot] = packed ? ByteSpan{nullptr, 0} : data;
-    d.packed[slot] = packed ? Unwrapped(data, gnu, form == SectionForm::Padded) : PackedSpan{};
+    d.packed[slot] = PackedSpan{};
+    return packed ? Unwrapped(data, gnu, form == SectionForm::Padded, d.packed[slot]) : SectionRefusal::None;
 }
 
 ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file)

@@ -4,11 +4,11 @@
 
 using namespace dw;
 
-static bool ReadVersionFields(ByteReader& h, Unit& u)
+static UnitRefusal ReadVersionFields(ByteReader& h, Unit& u)
 {
     u.shape.version = ReadU16(h);
     if (u.shape.version < 2 || u.shape.version > 5)
-        return false;
+        return UnitRefusal::UnknownVersion;
     u.unitType = UtCompile;
     if (u.shape.version == 5) {
         u.unitType = ReadU8(h);
@@ -17,15 +17,19 @@ static bool ReadVersionFields(ByteReader& h, Unit& u)
         if (u.unitType == UtSkeleton || u.unitType == UtSplitCompile)
             Skip(h, 8);
         if (u.unitType != UtCompile && u.unitType != UtPartial)
-            return false;
+            return UnitRefusal::NotCompileUnit;
     } else {
         u.abbrevOffset = ReadOffset(h, u.shape.offsetSize);
         u.shape.addrSize = ReadU8(h);
     }
-    return !h.bad && (u.shape.addrSize == 4 || u.shape.addrSize == 8);
+    if (h.bad)
+        return UnitRefusal::HeaderCut;
+    if (u.shape.addrSize != 4 && u.shape.addrSize != 8)
+        return UnitRefusal::BadAddressSize;
+    return UnitRefusal::None;
 }
 
-bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next)
+UnitRefusal ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next)
 {
     CountHeader();
     u = Unit{};
@@ -37,16 +41,20 @@ bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& nex
     // The smallest header is a version, an abbreviation offset and an
     // address size. A unit with no room for it is no unit, and neither is
     // what follows it (a run of zeros, say): the walk ends there.
-    if (r.bad || len > Left(r) || len < 3u + u.shape.offsetSize)
-        return false;
+    if (r.bad)
+        return UnitRefusal::LengthUnreadable;
+    if (len > Left(r))
+        return UnitRefusal::LengthPastEnd;
+    if (len < 3u + u.shape.offsetSize)
+        return UnitRefusal::TooShortForHeader;
     size_t start = r.pos;
     ByteReader h = ReadChild(r, len);
     u.end = start + len;
     next = u.end;
-    if (!ReadVersionFields(h, u))
-        return false;
+    if (UnitRefusal why = ReadVersionFields(h, u); why != UnitRefusal::None)
+        return why;
     u.firstEntry = start + h.pos;
-    return true;
+    return UnitRefusal::None;
 }
 
 bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u)
@@ -54,7 +62,7 @@ bool UnitContaining(const DebugImage& d, uint64_t offset, Unit& u)
     uint64_t pos = 0;
     while (pos < d.info.size) {
         uint64_t next = 0;
-        bool ok = ReadUnitHeader(d, pos, u, next);
+        bool ok = ReadUnitHeader(d, pos, u, next) == UnitRefusal::None;
         if (next <= pos)
             return false;
         if (offset >= pos && offset < next)

@@ -20,12 +20,22 @@ struct Unit {
     uint64_t baseAddress;  // lowPc of the unit entry, base of its range lists
 };
 
+// Why ReadUnitHeader refused a unit; None when it can be used.
+enum class UnitRefusal : uint8_t {
+    None,
+    LengthUnreadable,   // the initial length is cut short or a reserved value
+    LengthPastEnd,      // the unit runs past the section's end
+    TooShortForHeader,  // the length leaves no room for the smallest header
+    UnknownVersion,     // a version other than 2 to 5
+    NotCompileUnit,     // a version 5 unit type other than a full or partial compile unit
+    HeaderCut,          // the header runs past the unit's length
+    BadAddressSize,     // an address size other than 4 or 8
+};
+
 // Reads the unit header at offset. next receives the offset of the following
 // unit (the section size when the length is unusable or leaves no room for
 // a header, which ends a scan).
-// False when this unit cannot be used: unknown version, odd sizes, or a unit
-// type other than a full or partial compile unit.
-bool ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next);
+UnitRefusal ReadUnitHeader(const DebugImage& d, uint64_t offset, Unit& u, uint64_t& next);
 
 // An abbreviation: the entry's tag, whether children follow, and where its
 // list of (attribute, form) pairs starts in .debug_abbrev.

@@ -410,7 +410,8 @@ TEST_P(DebugFileSearch, FollowsTheOrderAndTheChecks)
     SplitCopy split;
     std::string good = ReadFile(split.debug);
     DebugImage image{};
-    ASSERT_TRUE(ElfDebugImage(reinterpret_cast<const uint8_t*>(good.data()), good.size(), image));
+    ASSERT_EQ(ElfDebugImage(reinterpret_cast<const uint8_t*>(good.data()), good.size(), image),
+              ElfRefusal::None);
     ASSERT_GE(image.buildId.size, 2u) << "the program has no build ID";
     std::string id = HexOf(image.buildId);
     std::string other = good;

@@ -90,10 +90,10 @@ bool LineInfoProbeHolds(const uint8_t* data, size_t size)
 {
     DebugImage d;
     std::memset(&d, 0, sizeof d);
-    if (ElfDebugImage(data, size, d) && !ProbeUnpacked(d, data, size))
+    if (ElfDebugImage(data, size, d) == ElfRefusal::None && !ProbeUnpacked(d, data, size))
         return false;
     std::memset(&d, 0, sizeof d);
-    if (PeDebugImage(data, size, d) && !ProbeUnpacked(d, data, size))
+    if (PeDebugImage(data, size, d) == PeRefusal::None && !ProbeUnpacked(d, data, size))
         return false;
     return true;
 }

@@ -32,7 +32,7 @@ TEST(Elf, FindsSectionsAndEntry)
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     ASSERT_GT(f.size(), 64u);
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), d), ElfRefusal::None);
     uint64_t entry = 0;
     std::memcpy(&entry, f.data() + 24, 8);
     EXPECT_EQ(d.anchor, entry);
@@ -47,18 +47,20 @@ TEST(Elf, RejectsOtherFiles)
 {
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     DebugImage d{};
-    EXPECT_FALSE(ElfDebugImage(nullptr, 0, d));
+    EXPECT_EQ(ElfDebugImage(nullptr, 0, d), ElfRefusal::TooShort);
     for (size_t n = 0; n < 64; ++n)
-        EXPECT_FALSE(ElfDebugImage(f.data(), n, d)) << n;
-    std::vector<uint8_t> g = f;
-    g[4] = 1;  // 32-bit
-    EXPECT_FALSE(ElfDebugImage(g.data(), g.size(), d));
-    g = f;
-    g[5] = 2;  // big-endian
-    EXPECT_FALSE(ElfDebugImage(g.data(), g.size(), d));
-    g = f;
-    g[1] = 'X';
-    EXPECT_FALSE(ElfDebugImage(g.data(), g.size(), d));
+        EXPECT_EQ(ElfDebugImage(f.data(), n, d), ElfRefusal::TooShort) << n;
+    struct {
+        size_t at;
+        uint8_t value;
+        ElfRefusal why;
+    } cases[] = {
+        {4, 1, ElfRefusal::Not64Bit}, {5, 2, ElfRefusal::NotLittleEndian}, {1, 'X', ElfRefusal::BadMagic}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> g = f;
+        g[c.at] = c.value;
+        EXPECT_EQ(ElfDebugImage(g.data(), g.size(), d), c.why) << c.at;
+    }
 }
 
 // Any cut of the file either fails or gives sections inside what is left.
@@ -67,7 +69,7 @@ TEST(Elf, TruncatedFilesStayInBounds)
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
     for (size_t n = 0; n <= f.size(); n += 97) {
         DebugImage d{};
-        if (ElfDebugImage(f.data(), n, d)) {
+        if (ElfDebugImage(f.data(), n, d) == ElfRefusal::None) {
             EXPECT_TRUE(AllInside(d, f, n)) << n;
             LineAnswer a{};
             LookupLine(d, d.anchor + 1, a);
@@ -87,7 +89,9 @@ void DamageHeaders(const std::vector<uint8_t>& f, size_t from, size_t to, bool p
             g[at] = static_cast<uint8_t>(g[at] ^ (rng >> 20));
         }
         DebugImage d{};
-        if (pe ? PeDebugImage(g.data(), g.size(), d) : ElfDebugImage(g.data(), g.size(), d)) {
+        bool read = pe ? PeDebugImage(g.data(), g.size(), d) == PeRefusal::None
+                       : ElfDebugImage(g.data(), g.size(), d) == ElfRefusal::None;
+        if (read) {
             EXPECT_TRUE(AllInside(d, g, g.size())) << round;
             LineAnswer a{};
             LookupLine(d, d.anchor + 0x1001, a);
@@ -170,8 +174,8 @@ TEST_P(CompressedElf, DecodesToThePlainSections)
     std::vector<uint8_t> f = ReadWholeFile(base), g = ReadWholeFile(base + "." + GetParam());
     ASSERT_FALSE(g.empty());
     DebugImage plain{}, packed{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), plain));
-    ASSERT_TRUE(ElfDebugImage(g.data(), g.size(), packed));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), plain), ElfRefusal::None);
+    ASSERT_EQ(ElfDebugImage(g.data(), g.size(), packed), ElfRefusal::None);
     std::vector<uint64_t> addresses = FunctionAddresses(base);
     ASSERT_GT(addresses.size(), 40u);
     ExpectSameAsPlain(plain, packed, addresses);
@@ -188,6 +192,7 @@ struct Damage {
     void (*apply)(std::vector<uint8_t>& file, size_t header, size_t streamSize);
     bool recorded;  // still a compressed section
     bool sized;     // within the size bound
+    SectionRefusal placed = SectionRefusal::None;
 };
 
 void SetU32(std::vector<uint8_t>& f, size_t at, uint32_t v)
@@ -213,7 +218,8 @@ const Damage DamageCases[] = {
     {"size above the bound", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, MaxUnpackedSize + 1); }, true,
      false},
     {"size of 2^64 - 1", [](auto& f, size_t h, size_t) { SetU64(f, h + 8, ~uint64_t{0}); }, true, false},
-    {"unknown kind", [](auto& f, size_t h, size_t) { SetU32(f, h, 3); }, false, true},
+    {"unknown kind", [](auto& f, size_t h, size_t) { SetU32(f, h, 3); }, false, true,
+     SectionRefusal::UnknownPacking},
     {"wrong checksum", [](auto& f, size_t h, size_t n) { f[h + 24 + n - 1] ^= 1; }, true, true},
     {"bad header check bits", [](auto& f, size_t h, size_t) { f[h + 24 + 1] ^= 1; }, true, true},
     {"reserved block type", [](auto& f, size_t h, size_t) { f[h + 24 + 2] |= 6; }, true, true},
@@ -224,7 +230,7 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
     const std::string base = FixtureDir + "/g++_dwarf5_O0_pie";
     std::vector<uint8_t> good = ReadWholeFile(base + ".zlib");
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(good.data(), good.size(), d));
+    ASSERT_EQ(ElfDebugImage(good.data(), good.size(), d), ElfRefusal::None);
     const PackedSpan info = d.packed[2];
     ASSERT_EQ(info.packing, Packing::Zlib);
     size_t header = static_cast<size_t>(info.stream.data - good.data()) - 24;
@@ -232,8 +238,11 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> f = good;
         c.apply(f, header, info.stream.size);
+        DebugImage y{};
+        ByteSpan section{f.data() + header, 24 + info.stream.size};
+        EXPECT_EQ(PlaceSection(y, ".debug_info", 11, section, SectionForm::ElfCompressed), c.placed);
         DebugImage x{};
-        ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), x));
+        ASSERT_EQ(ElfDebugImage(f.data(), f.size(), x), ElfRefusal::None);
         EXPECT_EQ(x.packed[2].packing != Packing::None, c.recorded);
         EXPECT_EQ(x.info.size, 0u);
         size_t size = 0;
@@ -258,15 +267,19 @@ TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent)
 {
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), d), ElfRefusal::None);
     size_t header = static_cast<size_t>(d.packed[2].stream.data - f.data()) - 24;
     for (size_t n = 0; n < 24; ++n) {
         ByteSpan cut{f.data() + header, n};
         DebugImage x{};
-        PlaceSection(x, ".debug_info", 11, cut, SectionForm::ElfCompressed);
+        EXPECT_EQ(PlaceSection(x, ".debug_info", 11, cut, SectionForm::ElfCompressed),
+                  SectionRefusal::HeaderCut)
+            << n;
         EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
         EXPECT_EQ(x.info.size, 0u) << n;
-        PlaceSection(x, ".zdebug_info", 12, cut, SectionForm::Plain);
+        // Read as the GNU header, the first 12 bytes are a whole one, without "ZLIB".
+        SectionRefusal gnu = n < 12 ? SectionRefusal::HeaderCut : SectionRefusal::NoZlibMark;
+        EXPECT_EQ(PlaceSection(x, ".zdebug_info", 12, cut, SectionForm::Plain), gnu) << n;
         EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
     }
 }
@@ -306,7 +319,7 @@ TEST(Unpack, PlacedAgainWithoutDecoding)
 {
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage first{}, again{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), first));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), first), ElfRefusal::None);
     again = first;
     std::vector<uint8_t> memory;
     ASSERT_TRUE(UnpackInto(first, memory));
@@ -319,7 +332,7 @@ TEST(Unpack, PlacedAgainWithoutDecoding)
         EXPECT_EQ(a[i].size, b[i].size) << i;
     }
     DebugImage short_of_memory{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), short_of_memory));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), short_of_memory), ElfRefusal::None);
     EXPECT_FALSE(PlaceUnpacked(short_of_memory, memory.data(), memory.size() - 1));
 }
 
@@ -328,7 +341,7 @@ TEST(Unpack, TooLittleMemoryFails)
 {
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), d), ElfRefusal::None);
     size_t size = 0;
     ASSERT_TRUE(UnpackedSize(d, size));
     ASSERT_GT(size, 0u);
@@ -344,8 +357,8 @@ TEST(Pe, ResolvesLikeAddr2line)
     std::vector<uint8_t> f = ReadWholeFile(exe);
     ASSERT_FALSE(f.empty());
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(f.data(), f.size(), d) == false);
-    ASSERT_TRUE(PeDebugImage(f.data(), f.size(), d));
+    ASSERT_EQ(ElfDebugImage(f.data(), f.size(), d), ElfRefusal::BadMagic);
+    ASSERT_EQ(PeDebugImage(f.data(), f.size(), d), PeRefusal::None);
     EXPECT_EQ(d.anchor, 0x140000000u);
     ASSERT_TRUE(HasLineInfo(d));
     std::string nm = LINEINFO_PE_ADDR2LINE;
@@ -433,7 +446,7 @@ TEST(Pe, SectionEndsAtItsVirtualSize)
     for (const auto& c : cases) {
         std::vector<uint8_t> f = TinyPe(raw, c.virtualSize);
         DebugImage d{};
-        ASSERT_TRUE(PeDebugImage(f.data(), f.size(), d)) << c.name;
+        ASSERT_EQ(PeDebugImage(f.data(), f.size(), d), PeRefusal::None) << c.name;
         EXPECT_EQ(d.line.size, c.sectionSize) << c.name;
         LineAnswer a{};
         ASSERT_TRUE(LookupLine(d, 0x140001011, a)) << c.name;
@@ -456,8 +469,8 @@ TEST(Pe, CompressedSectionsDecodeToThePlainOnes)
     if (g.empty())
         GTEST_SKIP() << "no PE objcopy";
     DebugImage plain{}, packed{};
-    ASSERT_TRUE(PeDebugImage(f.data(), f.size(), plain));
-    ASSERT_TRUE(PeDebugImage(g.data(), g.size(), packed));
+    ASSERT_EQ(PeDebugImage(f.data(), f.size(), plain), PeRefusal::None);
+    ASSERT_EQ(PeDebugImage(g.data(), g.size(), packed), PeRefusal::None);
     ASSERT_TRUE(packed.packed[0].padded);
     std::string nm = LINEINFO_PE_ADDR2LINE;
     nm.replace(nm.rfind("addr2line"), 9, "nm");
@@ -478,13 +491,13 @@ TEST(Pe, RejectsOtherFiles)
 {
     DebugImage d{};
     std::vector<uint8_t> elf = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie");
-    EXPECT_FALSE(PeDebugImage(elf.data(), elf.size(), d));
+    EXPECT_EQ(PeDebugImage(elf.data(), elf.size(), d), PeRefusal::NoMzMark);
     const std::string exe = LINEINFO_PE_FIXTURE;
     if (exe.empty())
         return;
     std::vector<uint8_t> f = ReadWholeFile(exe);
     for (size_t n = 0; n <= f.size(); n += 101) {
-        if (PeDebugImage(f.data(), n, d)) {
+        if (PeDebugImage(f.data(), n, d) == PeRefusal::None) {
             EXPECT_TRUE(AllInside(d, f, n)) << n;
             LineAnswer a{};
             LookupLine(d, d.anchor + 0x1001, a);

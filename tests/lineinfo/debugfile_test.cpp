@@ -120,13 +120,13 @@ TEST(CheckDebugFile, ChecksumsOnlyAnImageWithLineInformation)
     std::vector<uint8_t> program = ReadWholeFile(Fixtures + "/g++_dwarf5_O0_pie.stripped");
     ASSERT_GT(debug.size(), 64u);
     DebugImage exe{};
-    ASSERT_TRUE(ElfDebugImage(program.data(), program.size(), exe));
+    ASSERT_EQ(ElfDebugImage(program.data(), program.size(), exe), ElfRefusal::None);
     uint32_t crc = DebugLinkCrc(debug.data(), debug.size());
     std::vector<uint8_t> junk = debug;
     junk[0] = 0;
     std::vector<uint8_t> otherId = debug;
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(otherId.data(), otherId.size(), d));
+    ASSERT_EQ(ElfDebugImage(otherId.data(), otherId.size(), d), ElfRefusal::None);
     ASSERT_GE(d.buildId.size, 2u);
     otherId[static_cast<size_t>(d.buildId.data - otherId.data())] ^= 1;
     uint32_t otherCrc = DebugLinkCrc(otherId.data(), otherId.size());

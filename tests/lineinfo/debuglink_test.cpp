@@ -51,7 +51,7 @@ TEST(DebugLink, StrippedProgramNamesItsDebugFile)
     ASSERT_FALSE(stripped.empty());
     ASSERT_FALSE(debug.empty());
     DebugImage d{};
-    ASSERT_TRUE(ElfDebugImage(stripped.data(), stripped.size(), d));
+    ASSERT_EQ(ElfDebugImage(stripped.data(), stripped.size(), d), ElfRefusal::None);
     EXPECT_FALSE(HasLineInfo(d));
     const char* name = nullptr;
     size_t len = 0;
@@ -62,7 +62,7 @@ TEST(DebugLink, StrippedProgramNamesItsDebugFile)
 
     // The debug file resolves the stripped program's addresses.
     DebugImage full{};
-    ASSERT_TRUE(ElfDebugImage(debug.data(), debug.size(), full));
+    ASSERT_EQ(ElfDebugImage(debug.data(), debug.size(), full), ElfRefusal::None);
     EXPECT_EQ(full.anchor, d.anchor);
     for (const FunctionSymbol& f : FixtureFunctions(base, "fx_")) {
         if (f.name != "main")

@@ -39,7 +39,7 @@ TEST_P(OracleTest, AgreesWithAddr2line)
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     ASSERT_FALSE(bytes.empty()) << file;
     DebugImage image{};
-    ASSERT_TRUE(ElfDebugImage(bytes.data(), bytes.size(), image));
+    ASSERT_EQ(ElfDebugImage(bytes.data(), bytes.size(), image), ElfRefusal::None);
     ASSERT_TRUE(HasLineInfo(image));
 
     std::vector<FunctionSymbol> functions = FixtureFunctions(file, "fx_");
@@ -89,7 +89,7 @@ TEST_P(OracleTest, MainSourceIsRootRelative)
     const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     DebugImage image{};
-    ASSERT_TRUE(ElfDebugImage(bytes.data(), bytes.size(), image));
+    ASSERT_EQ(ElfDebugImage(bytes.data(), bytes.size(), image), ElfRefusal::None);
     for (const FunctionSymbol& f : FixtureFunctions(file, "fx_")) {
         if (f.name != "main")
             continue;
@@ -115,7 +115,7 @@ TEST_P(OracleTest, NestedRoutinesAreNamed)
     const std::string file = std::string(LINEINFO_FIXTURE_DIR) + "/" + GetParam();
     std::vector<uint8_t> bytes = ReadWholeFile(file);
     DebugImage image{};
-    ASSERT_TRUE(ElfDebugImage(bytes.data(), bytes.size(), image));
+    ASSERT_EQ(ElfDebugImage(bytes.data(), bytes.size(), image), ElfRefusal::None);
     const struct {
         const char* symbol;  // part of the mangled name
         const char* routine;

@@ -8,6 +8,7 @@
 #include "dwarfbuilder.h"
 #include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
+#include "lineinfo/lineprogram.h"
 #include "testsupport.h"
 
 using namespace dw;
@@ -207,21 +208,41 @@ TEST(Reader, LineProgramAloneStillGivesLine)
     EXPECT_EQ(Text(a.routine), "");
 }
 
+LineRefusal LineHeaderAt(const Bytes& line, uint64_t offset)
+{
+    LineHeader h{};
+    uint64_t next = 0;
+    return ReadLineHeader(line.span(), offset, h, next);
+}
+
+UnitRefusal UnitHeaderAt(const Bytes& info, uint64_t offset)
+{
+    DebugImage d{};
+    d.info = info.span();
+    Unit u{};
+    uint64_t next = 0;
+    return ReadUnitHeader(d, offset, u, next);
+}
+
 // The header fields that are divisors must not be zero: such a unit is
 // dropped, and with it the only line program.
 TEST(Reader, ZeroDivisorDropsUnit)
 {
-    void (*const edits[])(LineLayout&) = {
-        [](LineLayout& l) { l.lineRange = 0; },
-        [](LineLayout& l) { l.maxOps = 0; },
+    struct {
+        void (*edit)(LineLayout&);
+        LineRefusal why;
+    } cases[] = {
+        {[](LineLayout& l) { l.lineRange = 0; }, LineRefusal::ZeroLineRange},
+        {[](LineLayout& l) { l.maxOps = 0; }, LineRefusal::ZeroMaxOps},
     };
-    for (auto edit : edits) {
+    for (const auto& c : cases) {
         Sections s;
         Bytes program;
         MainRows(program, 0);
         LineLayout layout = MainFiles(5);
-        edit(layout);
+        c.edit(layout);
         s.line = LineUnit(layout, program);
+        EXPECT_EQ(LineHeaderAt(s.line, 0), c.why);
         EXPECT_EQ(Ask(s, 0x1018, false).line, 0);
     }
 }
@@ -230,7 +251,8 @@ TEST(Reader, UnitLengthPastEndIsUnusable)
 {
     Sections s = MainLineTable(5);
     s.line.patch32(0, static_cast<uint32_t>(s.line.size()));  // one byte too many
-    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);                 // the only unit is dropped: unusable
+    EXPECT_EQ(LineHeaderAt(s.line, 0), LineRefusal::LengthPastEnd);
+    EXPECT_EQ(Ask(s, 0x1018, false).line, 0);  // the only unit is dropped: unusable
 }
 
 TEST(Reader, UnknownVersionUnitIsSkipped)
@@ -243,6 +265,8 @@ TEST(Reader, UnknownVersionUnitIsSkipped)
     Bytes good;
     Sequence(good, {{0x2000, 40}, {0x2008, 41}}, 0x2010, 0);
     s.line.raw(bad).raw(LineUnit(MainFiles(5), good));
+    EXPECT_EQ(LineHeaderAt(s.line, 0), LineRefusal::UnknownVersion);
+    EXPECT_EQ(LineHeaderAt(s.line, bad.size()), LineRefusal::None);
     EXPECT_EQ(Ask(s, 0x200a).line, 41);
     EXPECT_EQ(Ask(s, 0x1018).line, 0);
 }
@@ -254,6 +278,8 @@ TEST(Reader, UnknownInfoVersionUnitIsSkipped)
     Bytes first = s.info;
     first.b[4] = 7;  // version 7
     s.info = first.raw(s.info);
+    EXPECT_EQ(UnitHeaderAt(s.info, 0), UnitRefusal::UnknownVersion);
+    EXPECT_EQ(UnitHeaderAt(s.info, s.info.size() / 2), UnitRefusal::None);
     LineAnswer a = Ask(s, 0x1018);
     EXPECT_EQ(a.line, 11);
     EXPECT_EQ(Text(a.routine), "alpha");
@@ -295,6 +321,12 @@ TEST_P(ShortUnitTest, EndsTheWalk)
     Bytes& b = s.*c.section;
     b.b.insert(b.b.begin(), c.before.begin(), c.before.end());
     b.b.insert(b.b.end(), c.zerosAfter, 0);
+    // The short unit, first or after the one unit, is too short for a header.
+    uint64_t at = c.zerosAfter != 0 ? b.size() - c.zerosAfter : 0;
+    if (c.section == &Sections::info)
+        EXPECT_EQ(UnitHeaderAt(b, at), UnitRefusal::TooShortForHeader);
+    else
+        EXPECT_EQ(LineHeaderAt(b, at), LineRefusal::TooShortForHeader);
     uint64_t headers = HeadersRead();
     LineAnswer a = Ask(s, c.address, c.ok);
     EXPECT_LE(HeadersRead() - headers, 16u);
@@ -468,6 +500,33 @@ TEST(Reader, IndexedFormsAndRangeKinds)
     EXPECT_EQ(Ask(s, 0x1085).line, 12);
 }
 
+// A range list index so large that index times the offset size wraps
+// round to a small offset selects no list: 2^62 entries of 4 bytes are not
+// entry 0.
+TEST(Reader, RnglistxIndexWhoseOffsetWrapsSelectsNoList)
+{
+    Sections s = MainLineTable(5);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset},
+                {AtLowPc, FormAddr},
+                {AtHighPc, FormData8},
+                {AtRnglistsBase, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormRnglistx}});
+    AbbrevEnd(s.abbrev);
+    s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(1);
+    const size_t base = s.rnglists.size();
+    s.rnglists.u32(4);  // entry 0: the list just after the table
+    s.rnglists.u8(RleStartLength).u64(0x1000).uleb(0x40).u8(RleEnd);
+    s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
+    size_t u = BeginUnit(s.info, 5, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100).u32(static_cast<uint32_t>(base));
+    s.info.uleb(2).str("wrapped").uleb(uint64_t{1} << 62);
+    s.info.uleb(2).str("alpha").uleb(0);
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "alpha");
+}
+
 // An out-of-line copy names itself through its abstract entry, which names
 // itself through the declaration; inlined copies inside do not win; the
 // name is cut before ':'.
@@ -579,6 +638,47 @@ INSTANTIATE_TEST_SUITE_P(Links, NestedRoutineTest, ::testing::Bool(),
                              return std::string(i.param ? "with_sibling_links" : "without_sibling_links");
                          });
 
+// A sibling link that points at the entry's own first child passes over
+// nothing: the children are walked as if there were no link. Were the link
+// followed, the walk would lose count of its depth at the enumeration's end
+// and take the local structure after it for one outside every routine,
+// whose children it passes over by their sibling link.
+TEST(Reader, SiblingLinkToTheFirstChildIsNotFollowed)
+{
+    Sections s;
+    Bytes program;
+    MainRows(program, 0);
+    s.line = LineUnit(MainFiles(4), program);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, true,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
+    AbbrevDecl(s.abbrev, 3, TagEnumeration, true, {{AtName, FormString}, {AtSibling, FormRef4}});
+    AbbrevDecl(s.abbrev, 4, 0x28, false, {{AtName, FormString}});  // an enumerator
+    AbbrevDecl(s.abbrev, 5, TagStructure, true, {{AtName, FormString}, {AtSibling, FormRef4}});
+    AbbrevDecl(s.abbrev, 6, TagSubprogram, false,
+               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
+    AbbrevEnd(s.abbrev);
+    size_t u = BeginUnit(s.info, 4, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    s.info.uleb(2).str("outer").u64(0x1000).u32(0x20);
+    s.info.uleb(3).str("Colour");
+    s.info.u32(static_cast<uint32_t>(s.info.size() + 4 - u));  // its first child, just after the link
+    s.info.uleb(4).str("red");
+    s.info.uleb(0);
+    s.info.uleb(5).str("Local");
+    size_t link = s.info.size();
+    s.info.u32(0);
+    s.info.uleb(6).str("member").u64(0x1040).u32(0x20);
+    s.info.uleb(0);
+    s.info.patch32(link, static_cast<uint32_t>(s.info.size() - u));
+    s.info.uleb(0);
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "outer");
+    EXPECT_EQ(Text(Ask(s, 0x1041).routine), "member");
+}
+
 // A reference into another unit (refAddr) is as wide as an address in
 // version 2 and as wide as a section offset after: a routine names itself
 // through its declaration in the first unit.
@@ -641,6 +741,29 @@ TEST(Reader, OldRangeListsWithBaseSelection)
     EXPECT_EQ(Text(Ask(s, 0x1041).routine), "gamma");
     EXPECT_EQ(Text(Ask(s, 0x1060).routine), "gamma");
     EXPECT_EQ(Text(Ask(s, 0x1061).routine), "");
+}
+
+// The linker's mark for dropped code, a begin of all-ones minus one, is
+// passed over whatever the base: after a base of 0x1000 the pair
+// (2^64 - 2, 0x80) would otherwise wrap round to [0xffe, 0x1080).
+TEST(Reader, OldRangeListTombstoneAfterANonZeroBase)
+{
+    Sections s = MainLineTable(4);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtRanges, FormSecOffset}});
+    AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
+    AbbrevEnd(s.abbrev);
+    s.ranges.u64(0).u64(0x100).u64(0).u64(0);  // the unit: [0x1000, 0x1100) from its base
+    const size_t list = s.ranges.size();
+    s.ranges.u64(~uint64_t{0} - 1).u64(0x80);
+    s.ranges.u64(0x40).u64(0x60).u64(0).u64(0);
+    size_t u = BeginUnit(s.info, 4, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u32(0);
+    s.info.uleb(2).str("gamma").u32(static_cast<uint32_t>(list));
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    EXPECT_EQ(Text(Ask(s, 0x1011).routine), "");
+    EXPECT_EQ(Text(Ask(s, 0x1051).routine), "gamma");
 }
 
 // A range list's base entry that points at dropped code (address 0, or a
