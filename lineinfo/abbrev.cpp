@@ -1,6 +1,7 @@
 #include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/units.h"
+#include "lineinfo/workcounts.h"
 
 // The index of one abbreviation table, as read in one unit shape: where each
 // declaration lies, by its code. Compilers number a table's declarations

@@ -1,4 +1,5 @@
 #include "lineinfo/budget.h"
+#include "lineinfo/workcounts.h"
 
 static uint64_t Limit;
 static uint64_t Spent;

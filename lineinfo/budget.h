@@ -21,7 +21,5 @@ bool Spend(uint64_t n);
 // Bytes spent since the last StartBudget.
 uint64_t BudgetSpent();
 
-// Unit and line-program headers read in this process. The walks over
-// .debug_info and .debug_line read one per unit, so this counts their steps.
-uint64_t HeadersRead();
+// Counts a unit or line-program header read (HeadersRead, workcounts.h).
 void CountHeader();

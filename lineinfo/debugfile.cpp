@@ -1,4 +1,5 @@
 #include "lineinfo/debugfile.h"
+#include "lineinfo/workcounts.h"
 
 #include "textio/boundedstring.h"
 

@@ -45,5 +45,3 @@ bool ReadAnyImage(const uint8_t* data, size_t size, DebugImage& out);
 // sections and build ID were read. out receives the file's image.
 bool CheckDebugFile(const uint8_t* data, size_t size, const DebugImage& exe, bool byBuildId, uint32_t crc,
                     DebugImage& out);
-// How many times a debug file's checksum was computed in this process.
-uint32_t DebugFileChecksums();

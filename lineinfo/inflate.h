@@ -48,7 +48,3 @@ ZlibResult ZlibDecodePadded(const uint8_t* in, size_t inSize, uint8_t* out, size
 
 // The Adler-32 of data continued from adler (1 to start a new one).
 uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size);
-
-// How many Huffman decoding tables this process has built, for the tests:
-// a fixed block builds none once the first has built the fixed codes.
-uint32_t ZlibTableBuilds();

@@ -2,6 +2,7 @@
 // what each symbol stands for, whether the lengths make an acceptable code,
 // and the entries of its primary and second-level tables.
 #include "lineinfo/inflatetables.h"
+#include "lineinfo/workcounts.h"
 
 namespace inflate {
 

@@ -58,8 +58,6 @@ bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
 // the unit's entries that follow find their codes directly. There is one
 // index, kept in static state: not reentrant.
 void IndexAbbrevs(const Unit& u);
-// How many indexes were built in this process.
-uint64_t AbbrevIndexBuilds();
 // Drops the index. Each lookup starts so: the bytes an index was built from
 // may be gone by the next lookup, and others put at the same place.
 void ForgetAbbrevIndex();

@@ -1,6 +1,7 @@
 // Compressed debug sections decoded into memory the caller gives.
 #include "lineinfo/inflate.h"
 #include "lineinfo/sections.h"
+#include "lineinfo/workcounts.h"
 #include "lineinfo/zstd.h"
 
 static_assert(MaxUnpackedSize <= SIZE_MAX);
@@ -61,8 +62,16 @@ static bool Lay(DebugImage& d, uint8_t* memory, size_t size, bool decode)
     return true;
 }
 
+static uint32_t Decodings = 0;
+
+uint32_t SectionDecodings()
+{
+    return Decodings;
+}
+
 bool UnpackSections(DebugImage& d, uint8_t* memory, size_t size)
 {
+    Decodings++;
     return Lay(d, memory, size, true);
 }
 

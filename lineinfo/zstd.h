@@ -71,7 +71,3 @@ bool ZstdStricterRule(ZstdResult r);
 // outSize is 0. No heap: the decoder's tables and literal buffer are static,
 // so calls must not overlap.
 ZstdResult ZstdDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
-
-// How many finite-state tables this process has built, for the tests: a
-// block in the predefined modes builds none once one has built them.
-uint32_t ZstdTableBuilds();

@@ -1,6 +1,6 @@
 // Entropy tables of the Zstandard decoder: table descriptions, finite-state
 // tables and Huffman trees.
-#include "lineinfo/zstd.h"
+#include "lineinfo/workcounts.h"
 #include "lineinfo/zstdinternal.h"
 
 // n bits (up to 25) at bit position pos of a little-endian stream; bits past

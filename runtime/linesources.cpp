@@ -16,17 +16,11 @@ static KnownSources Known;
 // process.
 static MappedMemory Unpacked;
 static bool UnpackedWhole;  // every section in it decoded to its end
-static uint32_t Decodings = 0;
 
 static void ForgetUnpacked()
 {
     do_unmapmemory(Unpacked);
     UnpackedWhole = false;
-}
-
-uint32_t DebugImageDecodings()
-{
-    return Decodings;
 }
 
 const void* DecodedSectionsAt()
@@ -151,7 +145,6 @@ bool UnpackLineSources(DebugImage& d)
     if (UnpackedWhole)
         return PlaceUnpacked(d, Unpacked.data, Unpacked.size);
     ForgetUnpacked();
-    Decodings++;
     if (!do_mapmemory(size, Unpacked) || !UnpackSections(d, Unpacked.data, Unpacked.size))
         return false;
     UnpackedWhole = true;

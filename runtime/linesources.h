@@ -21,7 +21,6 @@ void CloseLineSources();
 bool UnpackLineSources(DebugImage& d);
 // Closes the sources and releases the decoded sections: the module's end.
 void ReleaseLineSources();
-// How many times compressed sections were decoded in this process, and
-// where the decoded ones kept for later lookups lie (null when none are).
-uint32_t DebugImageDecodings();
+// Where the decoded sections kept for later lookups lie (null when none
+// are); the tests read it beside SectionDecodings (lineinfo/workcounts.h).
 const void* DecodedSectionsAt();

@@ -14,6 +14,7 @@
 
 #include "lineinfo/debugfile.h"
 #include "lineinfo/lineinfo.h"
+#include "lineinfo/workcounts.h"
 #include "runtime/inoutres.h"
 #include "runtime/lineinfounit.h"
 #include "runtime/linesources.h"
@@ -207,19 +208,19 @@ TEST(GetLineInfo, DecodedSectionsAreKeptWhileTheFileIsTheSame)
     MainProgram(start, size);
     RunResult r = RunInChild([&] {
         StartLineInfo(packed.c_str());
-        if (!Named(start + 1) || DebugImageDecodings() != 1)
+        if (!Named(start + 1) || SectionDecodings() != 1)
             _exit(1);
         const void* kept = DecodedSectionsAt();
         if (kept == nullptr || !Mapped(kept))
             _exit(2);
         for (uint64_t i = 0; i < 8; i++)
-            if (!Named(start + 2 + i) || DebugImageDecodings() != 1 || DecodedSectionsAt() != kept)
+            if (!Named(start + 2 + i) || SectionDecodings() != 1 || DecodedSectionsAt() != kept)
                 _exit(3);
         // Written again with the same bytes: a new modification time.
         std::string bytes = ReadFile(packed);
         std::filesystem::remove(packed);
         WriteFile(packed, bytes);
-        if (!Named(start + 1) || DebugImageDecodings() != 2)
+        if (!Named(start + 1) || SectionDecodings() != 2)
             _exit(4);
         const void* again = DecodedSectionsAt();
         if (again == nullptr || (again != kept && Mapped(kept)))
@@ -244,7 +245,7 @@ TEST(GetLineInfo, FailedDecodingLeavesTheInformationUnusableForGood)
     std::string bytes = ReadFile(good);
     const uint8_t* file = reinterpret_cast<const uint8_t*>(bytes.data());
     DebugImage image{};
-    ASSERT_TRUE(ElfDebugImage(file, bytes.size(), image));
+    ASSERT_EQ(ElfDebugImage(file, bytes.size(), image), ElfRefusal::None);
     const PackedSpan& line = image.packed[0];
     ASSERT_EQ(line.packing, Packing::Zlib) << "no compressed .debug_line";
     bytes[static_cast<size_t>(line.stream.data - file) + line.stream.size - 1] ^= 1;
@@ -253,11 +254,11 @@ TEST(GetLineInfo, FailedDecodingLeavesTheInformationUnusableForGood)
     MainProgram(start, size);
     RunResult r = RunInChild([&] {
         StartLineInfo(packed.c_str());
-        if (Named(start + 1) || DebugImageDecodings() != 1)
+        if (Named(start + 1) || SectionDecodings() != 1)
             _exit(1);
         std::filesystem::remove(packed);
         std::filesystem::copy_file(good, packed);
-        if (Named(start + 1) || DebugImageDecodings() != 1)
+        if (Named(start + 1) || SectionDecodings() != 1)
             _exit(2);
         _exit(0);
     });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lineinfo/debugfile.h"
+#include "lineinfo/workcounts.h"
 #include "testsupport.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/units.h"
+#include "lineinfo/workcounts.h"
 #include "testsupport.h"
 
 using namespace dw;

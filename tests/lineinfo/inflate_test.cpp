@@ -9,6 +9,7 @@
 
 #include "deflatewriter.h"
 #include "lineinfo/inflate.h"
+#include "lineinfo/workcounts.h"
 
 namespace {
 

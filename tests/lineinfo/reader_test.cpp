@@ -9,6 +9,7 @@
 #include "lineinfo/budget.h"
 #include "lineinfo/dwarfcodes.h"
 #include "lineinfo/lineprogram.h"
+#include "lineinfo/workcounts.h"
 #include "testsupport.h"
 
 using namespace dw;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lineinfo/workcounts.h"
 #include "lineinfo/zstd.h"
 #include "zstdframes.h"
 
