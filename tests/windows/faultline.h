@@ -1,4 +1,6 @@
-// The source line at which tovrax_faultline.exe faults.
+// The source lines at which tovrax_faultline.exe faults: by default, and in
+// its boundary case.
 #pragma once
 
-inline constexpr int FaultLine = 30;
+inline constexpr int FaultLine = 36;
+inline constexpr int BoundaryLine = 53;
