@@ -1,5 +1,5 @@
-// A main program with line information that faults at a known place, chosen
-// by its argument:
+// A main program with line information that faults or fails at a known
+// place, chosen by its argument:
 //   (none)    a store through a null pointer that is the first instruction
 //             of its line, so the line before it ends just below the
 //             faulting address;
@@ -12,7 +12,10 @@
 //             it, so the faulting address is that routine's end;
 //   prologue  a load through a null pointer as the second instruction of a
 //             prologue, after the frame pointer was pushed and before the
-//             next register is pushed or the frame pointer set.
+//             next register is pushed or the frame pointer set;
+//   fill      a write statement that fills the buffer of a channel on a
+//             full device exactly, then one that writes a byte more (under
+//             Wine, whose drive Z: is the host's root).
 #include "tests/windows/win32.h"
 
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "runtime/runerror.h"
 #include "tests/windows/faultline.h"
 #include "textio/os.h"
+#include "textio/textio.h"
 
 namespace {
 
@@ -109,6 +113,30 @@ namespace {
     Sink = 4;
 }
 
+// One write statement of `width` bytes, "x" right-aligned, and its check.
+[[gnu::noinline]] void WriteStatement(TextRec& t, int32_t width)
+{
+    BoundedString x;
+    x.len = 0;
+    Append(x, "x");
+    WriteString(t, width, x);
+    WriteEnd(t);
+    IOCheck();
+}
+
+// The first statement leaves the buffer full and undrained; the second's
+// byte does not fit, so its drain fails on the full device (101).
+[[gnu::noinline]] void FillThenOverflow()
+{
+    static TextRec full;
+    Assign(full, "Z:\\dev\\full");
+    Rewrite(full);
+    IOCheck();
+    WriteStatement(full, static_cast<int32_t>(TextBufferSize));
+    WriteStatement(full, 1);
+    static_assert(__LINE__ - 1 == OverflowLine, "tests/windows/faultline.h names the overflowing statement");
+}
+
 // GetSystemInfo writes its record where it is told.
 [[gnu::noinline]] void CallOutside()
 {
@@ -148,6 +176,8 @@ volatile int Limit = -1;
         CallAtBoundary();
     else if (std::strcmp(Case, "prologue") == 0)
         CallPrologue();
+    else if (std::strcmp(Case, "fill") == 0)
+        FillThenOverflow();
     else
         StoreThroughNull();
     Halt(99);

@@ -90,4 +90,22 @@ TEST(FaultLine, WalkNamesTheCallersOfAFaultOutsideAnOrdinaryFrame)
     }
 }
 
+// A statement whose bytes exactly fill a channel's buffer leaves them there:
+// the drain, and its failure on a full device, belong to the next statement,
+// whose byte no longer fits. The report names that statement's line.
+TEST(FaultLine, FailedDrainIsReportedByTheStatementThatOverflows)
+{
+    if (!UnderWine())
+        GTEST_SKIP() << "needs Wine's drive Z: onto the host's /dev/full";
+    ScratchDir dir;
+    ChildResult r = RunChild("tovrax_faultline.exe", {"fill"}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 101u);
+    std::vector<ReportLine> lines = ReportLines(r.out);
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0].routine, "WriteStatement") << r.out;
+    EXPECT_EQ(lines[1].text, "  FillThenOverflow,  line " + std::to_string(OverflowLine) + " of " + Source)
+        << r.out;
+}
+
 }  // namespace
