@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/inoutres.h"
 #include "tests/support/bounded.h"
@@ -113,6 +114,41 @@ TEST(WriteBuffer, ShortDrainDropsTheBuffer)
     EXPECT_EQ(InOutRes, 101);
     EXPECT_EQ(t.BufferPos, 44u);
     InOutRes = 0;
+}
+
+// Bytes that exactly fill the buffer stay there, undrained, whether one
+// statement or several brought them; the drain, and its failure, belong to
+// the statement whose bytes no longer fit.
+TEST(WriteBuffer, FailedDrainBelongsToTheStatementThatOverflows)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> fill;  // widths of the statements that fill the buffer
+    } cases[] = {
+        {"one statement", {256}},
+        {"two statements", {200, 56}},
+        {"a byte at a time", std::vector<int32_t>(256, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InOutRes = 0;
+        MemSink sink;
+        sink.accept = 0;
+        TextRec t;
+        OpenMemOutput(t, sink);
+        for (int32_t width : c.fill) {
+            WriteString(t, width, Bounded("x"));
+            WriteEnd(t);
+            ASSERT_EQ(InOutRes, 0);
+        }
+        EXPECT_EQ(t.BufferPos, 256u);
+        EXPECT_TRUE(sink.drains.empty());
+        WriteString(t, 0, Bounded("y"));
+        WriteEnd(t);
+        EXPECT_EQ(InOutRes, 101);
+        EXPECT_EQ(sink.drains, std::vector<size_t>{256});
+        InOutRes = 0;
+    }
 }
 
 }  // namespace

@@ -722,6 +722,83 @@ INSTANTIATE_TEST_SUITE_P(Versions, RefAddrTest, ::testing::Values(2, 3, 4),
                              return "v" + std::to_string(i.param);
                          });
 
+// Two routines side by side, alpha at [0x1000, 0x1010) and beta at
+// [0x1010, 0x1100), alpha's entry first: the end of a routine's code is
+// exclusive, so the instruction at alpha's end is beta's, whichever way the
+// entries give their code.
+struct SideBySideCase {
+    const char* name;
+    uint16_t version;
+    // 0: high as an address; 1: high as a size; 2: a range list each.
+    int form;
+};
+
+void PrintTo(const SideBySideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SideBySideTest : public ::testing::TestWithParam<SideBySideCase> {};
+
+TEST_P(SideBySideTest, InstructionAtARoutinesEndIsTheNextOnes)
+{
+    const SideBySideCase& c = GetParam();
+    Sections s = MainLineTable(c.version);
+    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
+               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    if (c.form == 0)
+        AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
+                   {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormAddr}});
+    else if (c.form == 1)
+        AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
+                   {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
+    else
+        AbbrevDecl(s.abbrev, 2, TagSubprogram, false, {{AtName, FormString}, {AtRanges, FormSecOffset}});
+    AbbrevEnd(s.abbrev);
+    uint64_t lists[2] = {0, 0};
+    if (c.form == 2 && c.version >= 5) {
+        s.rnglists.u32(0).u16(5).u8(8).u8(0).u32(0);
+        lists[0] = s.rnglists.size();
+        s.rnglists.u8(RleStartLength).u64(0x1000).uleb(0x10).u8(RleEnd);
+        lists[1] = s.rnglists.size();
+        s.rnglists.u8(RleBaseAddress).u64(0x1000).u8(RleOffsetPair).uleb(0x10).uleb(0x100).u8(RleEnd);
+        s.rnglists.patch32(0, static_cast<uint32_t>(s.rnglists.size() - 4));
+    } else if (c.form == 2) {
+        // Relative to the unit's base, 0x1000.
+        s.ranges.u64(0).u64(0x10).u64(0).u64(0);
+        lists[1] = s.ranges.size();
+        s.ranges.u64(0x10).u64(0x100).u64(0).u64(0);
+    }
+    size_t u = BeginUnit(s.info, c.version, 0);
+    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
+    const char* names[2] = {"alpha", "beta"};
+    const uint64_t starts[2] = {0x1000, 0x1010}, ends[2] = {0x1010, 0x1100};
+    for (int i = 0; i < 2; i++) {
+        s.info.uleb(2).str(names[i]);
+        if (c.form == 0)
+            s.info.u64(starts[i]).u64(ends[i]);
+        else if (c.form == 1)
+            s.info.u64(starts[i]).u32(static_cast<uint32_t>(ends[i] - starts[i]));
+        else
+            s.info.u32(static_cast<uint32_t>(lists[i]));
+    }
+    s.info.uleb(0);
+    EndUnit(s.info, u);
+    DebugImage d = s.Image();
+    for (auto [address, routine] : {std::pair{0x100f, "alpha"}, {0x1010, "beta"}, {0x10ff, "beta"}}) {
+        LineAnswer a{};
+        ASSERT_TRUE(LookupCode(d, address, a));
+        EXPECT_EQ(Text(a.routine), routine) << std::hex << address;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SideBySideTest,
+    ::testing::Values(SideBySideCase{"v5_high_address", 5, 0}, SideBySideCase{"v5_high_size", 5, 1},
+                      SideBySideCase{"v5_range_lists", 5, 2}, SideBySideCase{"v4_high_size", 4, 1},
+                      SideBySideCase{"v4_range_lists", 4, 2}),
+    [](const ::testing::TestParamInfo<SideBySideCase>& i) { return std::string(i.param.name); });
+
 // Version 4 range lists: base selection entries and the -2 tombstone.
 TEST(Reader, OldRangeListsWithBaseSelection)
 {

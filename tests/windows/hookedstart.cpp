@@ -1,9 +1,13 @@
-// tovrax with a stand-in process entry that hooks the program's import of
-// CreateFileA, as a DLL brought into the process may (an input method, a
-// security product): at the program's first open the hook asks
-// IsBadReadPtr(16, 1), which reads the address and takes the fault with a
-// handler of its own, writes the answer on standard output, then opens as
-// asked.
+// tovrax with a stand-in process entry that hooks one of the program's
+// imports, as a DLL brought into the process may (an input method, a
+// security product), chosen by the first argument:
+//   (none)    CreateFileA: at the program's first open the hook asks
+//             IsBadReadPtr(16, 1), which reads the address and takes the
+//             fault with a handler of its own, writes the answer on standard
+//             output, then opens as asked;
+//   filetype  GetFileType: for standard output it answers FILE_TYPE_UNKNOWN
+//             with no error, as the OS may for a handle that is open (the
+//             tests find no such handle under Wine).
 #include "tests/windows/win32.h"
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 namespace {
 
 decltype(&CreateFileA) RealCreateFileA;
+decltype(&GetFileType) RealGetFileType;
 bool Asked = false;
 
 void Say(const char* text)
@@ -30,6 +35,14 @@ HANDLE WINAPI HookedCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURI
         Say(IsBadReadPtr(reinterpret_cast<const void*>(16), 1) ? "unreadable\r\n" : "readable\r\n");
     }
     return RealCreateFileA(name, access, share, security, disposition, flags, model);
+}
+
+DWORD WINAPI UnknownTypeOutput(HANDLE h)
+{
+    if (h != GetStdHandle(STD_OUTPUT_HANDLE))
+        return RealGetFileType(h);
+    SetLastError(NO_ERROR);
+    return FILE_TYPE_UNKNOWN;
 }
 
 // This image's import address table slot of routine from dll.
@@ -54,16 +67,34 @@ void** ImportSlot(const char* dll, const char* routine)
     return nullptr;
 }
 
-}  // namespace
-
-int main()
+// Puts hook into the import slot of routine from KERNEL32 and returns what
+// the slot held; nullptr when the slot cannot be found or written.
+void* Hook(const char* routine, void* hook)
 {
-    void** slot = ImportSlot("KERNEL32.dll", "CreateFileA");
+    void** slot = ImportSlot("KERNEL32.dll", routine);
     DWORD protection;
     if (slot == nullptr || !VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection))
-        return 98;
-    RealCreateFileA = reinterpret_cast<decltype(&CreateFileA)>(*slot);
-    *slot = reinterpret_cast<void*>(&HookedCreateFileA);
+        return nullptr;
+    void* real = *slot;
+    *slot = hook;
     VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return real;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "filetype") == 0) {
+        RealGetFileType = reinterpret_cast<decltype(&GetFileType)>(
+            Hook("GetFileType", reinterpret_cast<void*>(&UnknownTypeOutput)));
+        if (RealGetFileType == nullptr)
+            return 98;
+    } else {
+        RealCreateFileA = reinterpret_cast<decltype(&CreateFileA)>(
+            Hook("CreateFileA", reinterpret_cast<void*>(&HookedCreateFileA)));
+        if (RealCreateFileA == nullptr)
+            return 98;
+    }
     ProgramEntry();
 }

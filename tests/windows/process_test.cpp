@@ -214,6 +214,23 @@ TEST(OutsideFault, TakenByItsOwnHandlerLeavesTheRunAlone)
     EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
 }
 
+// A standard output whose file type the OS does not know, with no error, is
+// open: the report reaches it, and a good run writes nothing there.
+TEST(UnknownTypeOutput, StillGetsTheReport)
+{
+    ScratchDir dir;
+    ChildResult r = RunChild("tovrax_hookedstart.exe", {"filetype"}, dir.path);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.status, 2u);
+    ExpectReportShape(r.out, 2, 1);
+
+    WriteFile(dir.File("tovrax.in"), "1 2 3 4");
+    r = RunChild("tovrax_hookedstart.exe", {"filetype"}, dir.path);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(dir.File("tovrax.out")), "2");
+}
+
 // A read-only "tovrax.out" cannot be rewritten: access denied, 5, and the
 // file keeps its contents.
 TEST(Program, ReadOnlyOutputIs5)

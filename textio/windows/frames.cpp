@@ -67,6 +67,8 @@ static bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
 {
     const uint8_t* info = reinterpret_cast<const uint8_t*>(ImageBase() + f.UnwindData);
     uint8_t version = info[0] & 7, flags = info[0] >> 3, count = info[2];
+    // Not reached: the image's unwind data is the assembler's, version 1 and
+    // never chained; the refusal keeps a damaged image from being misread.
     if (version != 1 || (flags & ChainInfo) != 0)
         return false;
     const uint16_t* codes = reinterpret_cast<const uint16_t*>(info + 4);
@@ -97,9 +99,9 @@ static bool ReadPrologue(const RUNTIME_FUNCTION& f, uint32_t done, Prologue& p)
         case SaveXmm128: slots = 2; break;
         case SaveNonvolFar:
         case SaveXmm128Far: slots = 3; break;
-        default: return false;
+        default: return false;  // not reached: the assembler writes no other operation
         }
-        if (i + slots > count)
+        if (i + slots > count)  // not reached: the assembler writes every slot an operation takes
             return false;
         if (ran) {
             if (op == PushNonvol && opInfo == Rbp) {
@@ -139,7 +141,7 @@ static uintptr_t RecordOf(uintptr_t address, uintptr_t done, uintptr_t fp, uintp
         return fp;
     if (p.set && p.pushedRbp != 0)
         return fp - p.frameOffset + p.setDepth - p.pushedRbp;
-    if (sp == 0)
+    if (sp == 0)  // not reached: a fault in the image has its stack pointer, a frame its address
         return fp;
     if (p.pushedRbp != 0)
         return sp + p.moved - p.pushedRbp;
