@@ -61,6 +61,8 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
                 unsigned r = ForwardBits(p, n, pos, 2);
                 pos += 2;
                 for (unsigned k = 0; k < r; k++) {
+                    // Checked at each zero, not after the run: the counts'
+                    // room ends at the largest symbol.
                     if (s > maxSymbol)
                         return Refused(why, ZstdResult::TooManySymbols);
                     norm[s++] = 0;
@@ -76,6 +78,8 @@ size_t ZstdReadCounts(const uint8_t* p, size_t n, int16_t* norm, unsigned maxSym
             nbBits--;
             threshold >>= 1;
         }
+        // Without it, the check of the bytes used after the loop refuses
+        // the same, after reading counts from bits past the end.
         if (pos > 8 * n)
             return Refused(why, ZstdResult::DescriptionPastSection);
     }
@@ -239,7 +243,7 @@ static bool BuildHuffman(ZstdState& s, uint8_t* weights, unsigned count)
 
 size_t ZstdReadHuffman(ZstdState& s, const uint8_t* p, size_t n)
 {
-    if (n == 0)
+    if (n == 0)  // keeps the header byte inside the section
         return ZstdRefuse(s, ZstdResult::WeightsPastSection);
     uint8_t weights[257];
     unsigned count;

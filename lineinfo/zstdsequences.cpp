@@ -182,6 +182,9 @@ static inline uint32_t Offset(uint32_t* rep, uint32_t value, uint32_t ll)
     return off;
 }
 
+// The count's three length checks keep its bytes inside the section; past
+// them the check for the code modes would refuse the same, after reading
+// outside it.
 bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameStart, uint8_t*& op, uint8_t* end,
                       size_t blockMax)
 {
