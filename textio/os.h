@@ -5,7 +5,8 @@
 #include "textio/textrec.h"
 
 // The operating-system layer: the only place that talks to the OS. One
-// implementation file per platform; everything above it is the same source.
+// folder per platform (textio/linux/, textio/windows/), and on Linux one
+// folder per processor within it; everything above it is the same source.
 
 // ---- Files ----
 inline constexpr int OpenRead = 0;   // existing file, read-only
