@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lineinfo/inflate.h"
+#include "lineinfo/decode/inflate.h"
 
 namespace {
 

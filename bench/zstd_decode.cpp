@@ -14,7 +14,7 @@
 
 #include <zstd.h>
 
-#include "lineinfo/zstd.h"
+#include "lineinfo/decode/zstd.h"
 
 static std::vector<unsigned char> ReadFile(const char* path)
 {

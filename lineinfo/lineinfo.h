@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lineinfo/bytes/span.h"
 #include "textio/boundedstring.h"
 
 // Reads the program's own line information: for a code address, the routine,
@@ -10,11 +11,6 @@
 // handler on its own stack. They keep static state (a lookup's budget and
 // abbreviation index, the checksum tables built at the first checksum, a
 // count of checksums): one call at a time, not reentrant.
-
-struct ByteSpan {
-    const uint8_t* data;
-    size_t size;
-};
 
 // A debug section stored compressed: its compressed stream, the size of
 // its bytes once decoded, and how it was compressed.

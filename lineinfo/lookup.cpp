@@ -1,9 +1,9 @@
-#include "lineinfo/answertext.h"
-#include "lineinfo/budget.h"
-#include "lineinfo/dwarfcodes.h"
+#include "lineinfo/dwarf/answertext.h"
+#include "lineinfo/dwarf/budget.h"
+#include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/routine.h"
 #include "lineinfo/lineinfo.h"
-#include "lineinfo/lineprogram.h"
-#include "lineinfo/routine.h"
 
 // Line and source of target from the line program at `offset`; `strings`
 // gives the string bases for the header's string forms.

@@ -1,7 +1,7 @@
 #include "runtime/linesources.h"
 
-#include "lineinfo/debugfile.h"
-#include "lineinfo/knownsources.h"
+#include "lineinfo/debugfile/debugfile.h"
+#include "lineinfo/debugfile/knownsources.h"
 #include "runtime/lineinfounit.h"
 #include "textio/boundedstring.h"
 #include "textio/os.h"

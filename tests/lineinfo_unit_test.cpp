@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lineinfo/debugfile.h"
+#include "lineinfo/debugfile/debugfile.h"
 #include "lineinfo/lineinfo.h"
 #include "lineinfo/workcounts.h"
 #include "runtime/inoutres.h"

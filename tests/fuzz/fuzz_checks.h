@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lineinfo/zstd.h"
+#include "lineinfo/decode/zstd.h"
 
 // The checks behind the fuzz targets, callable on their own so that the unit
 // tests can replay the seed corpora and every past finding through them.

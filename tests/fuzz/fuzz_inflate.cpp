@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lineinfo/inflate.h"
+#include "lineinfo/decode/inflate.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 #ifndef TOVRAX_FUZZ_REPLAY

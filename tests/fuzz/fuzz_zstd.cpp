@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "lineinfo/zstd.h"
-#include "lineinfo/zstdinternal.h"
+#include "lineinfo/decode/zstd.h"
+#include "lineinfo/decode/zstdinternal.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 // Room for what an input may decode to; larger outputs are cut off alike by

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lineinfo/bytereader.h"
+#include "lineinfo/bytes/bytereader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dwarfbuilder.h"
-#include "lineinfo/sections.h"
+#include "lineinfo/image/sections.h"
 #include "testsupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "crafted.h"
 
-#include "lineinfo/dwarfcodes.h"
+#include "lineinfo/dwarf/dwarfcodes.h"
 
 using namespace dw;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lineinfo/debugfile.h"
+#include "lineinfo/debugfile/debugfile.h"
 #include "lineinfo/workcounts.h"
 #include "testsupport.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dwarfbuilder.h"
-#include "lineinfo/dwarfcodes.h"
-#include "lineinfo/lineprogram.h"
-#include "lineinfo/units.h"
+#include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/units.h"
 
 using namespace dw;
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "crafted.h"
-#include "lineinfo/budget.h"
-#include "lineinfo/dwarfcodes.h"
-#include "lineinfo/units.h"
+#include "lineinfo/dwarf/budget.h"
+#include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/units.h"
 #include "lineinfo/workcounts.h"
 #include "testsupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dwarfbuilder.h"
-#include "lineinfo/sections.h"
+#include "lineinfo/image/sections.h"
 
 namespace {
 

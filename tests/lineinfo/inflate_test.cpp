@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "deflatewriter.h"
-#include "lineinfo/inflate.h"
+#include "lineinfo/decode/inflate.h"
 #include "lineinfo/workcounts.h"
 
 namespace {

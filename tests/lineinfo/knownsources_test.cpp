@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "lineinfo/knownsources.h"
+#include "lineinfo/debugfile/knownsources.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dwarfbuilder.h"
-#include "lineinfo/budget.h"
-#include "lineinfo/dwarfcodes.h"
-#include "lineinfo/lineprogram.h"
+#include "lineinfo/dwarf/budget.h"
+#include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/lineprogram.h"
 #include "lineinfo/workcounts.h"
 #include "testsupport.h"
 

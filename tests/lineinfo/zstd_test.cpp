@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "lineinfo/decode/zstd.h"
 #include "lineinfo/workcounts.h"
-#include "lineinfo/zstd.h"
 #include "zstdframes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "lineinfo/zstd.h"
+#include "lineinfo/decode/zstd.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -1,0 +1,183 @@
+#include "lineinfo/dwarf/budget.h"
+#include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/units.h"
+#include "lineinfo/workcounts.h"
+
+// The index of one abbreviation table, as read in one unit shape: where each
+// declaration lies, by its code. Compilers number a table's declarations
+// 1, 2, 3, ...: the codes that run on from the table's first one, up to
+// IndexedCodes of them, have a slot each; any other code is found by a scan
+// of the table, charged to the lookup's budget like the building itself.
+constexpr uint64_t IndexedCodes = 4096;
+// A code among the first declarations of its table needs no index.
+constexpr int ShortScanDecls = 16;
+
+struct IndexSlot {
+    uint32_t at;          // offset of the declaration's tag + 1; 0: no such code
+    uint32_t valuesSize;  // Abbrev::valuesSize + 1 once reckoned; 0 until then
+};
+
+static struct {
+    const uint8_t* section;  // the .debug_abbrev indexed; null: no index
+    size_t size;
+    uint64_t table;  // offset of the table in it
+    UnitShape shape;
+    uint64_t first;  // code of the table's first declaration
+    uint64_t used;   // slots that may be set, from the first
+    bool others;     // some declaration's code has no slot
+    IndexSlot slot[IndexedCodes];
+} Index;
+
+static uint64_t Builds;
+
+// Steps over one declaration's list of (attribute, form) pairs; false on bad data.
+static bool SkipAttrList(ByteReader& r)
+{
+    for (;;) {
+        uint64_t name = ReadUleb(r);
+        uint64_t form = ReadUleb(r);
+        if (r.bad)
+            return false;
+        if (form == dw::FormImplicitConst)
+            SkipLeb(r);
+        if (name == 0 && form == 0)
+            return !r.bad;
+    }
+}
+
+// Entries larger than this are stepped over value by value.
+constexpr uint32_t MaxValuesSize = 1u << 20;
+
+// Abbrev::valuesSize of the list of (attribute, form) pairs at the cursor,
+// walked as the entries' values are.
+static uint32_t ValuesSize(ByteReader list, const UnitShape& shape)
+{
+    AttrCursor c{list, nullptr, shape, false, 0, 0};
+    uint64_t name = 0;
+    uint32_t size = 1;
+    while (NextAttrName(c, name)) {
+        unsigned n = 0;
+        if (!FixedFormSize(c.form, shape, n) || size >= MaxValuesSize)
+            return 0;
+        size += n;
+    }
+    return c.failed ? 0 : size;
+}
+
+static bool ReadDecl(ByteReader& r, Abbrev& out)
+{
+    out.tag = ReadUleb(r);
+    out.hasChildren = ReadU8(r) != 0;
+    out.attrs = r.pos;
+    out.valuesSize = 0;
+    return !r.bad;
+}
+
+// Steps over the next declaration, charging its bytes to the budget. False
+// at the table's end, on bad data or when the budget is spent; else its code
+// and the offset of its tag.
+static bool NextDecl(ByteReader& r, uint64_t& code, size_t& at)
+{
+    size_t start = r.pos;
+    if (AtEnd(r))
+        return false;
+    code = ReadUleb(r);
+    at = r.pos;
+    Abbrev a{};
+    if (code == 0 || !ReadDecl(r, a) || !SkipAttrList(r))
+        return false;
+    return Spend(r.pos - start);
+}
+
+// Looks for code among the unit's table's first `decls` declarations (all
+// of them for -1). Found, Absent, or Unfinished when it stopped short.
+enum class Scan { Found, Absent, Unfinished };
+
+static Scan ScanTable(const Unit& u, uint64_t code, int decls, Abbrev& out)
+{
+    ByteReader r = ReaderAt(u.image->abbrev, u.abbrevOffset);
+    for (int n = 0; decls < 0 || n < decls; n++) {
+        uint64_t c = 0;
+        size_t at = 0;
+        if (!NextDecl(r, c, at))
+            return Scan::Absent;
+        if (c == code) {
+            ByteReader d = ReaderAt(u.image->abbrev, at);
+            return ReadDecl(d, out) ? Scan::Found : Scan::Absent;
+        }
+    }
+    return Scan::Unfinished;
+}
+
+static bool IndexHolds(const Unit& u)
+{
+    const UnitShape& s = Index.shape;
+    return Index.section != nullptr && Index.section == u.image->abbrev.data &&
+           Index.size == u.image->abbrev.size && Index.table == u.abbrevOffset &&
+           s.version == u.shape.version && s.addrSize == u.shape.addrSize && s.offsetSize == u.shape.offsetSize;
+}
+
+void ForgetAbbrevIndex()
+{
+    Index.section = nullptr;
+}
+
+uint64_t AbbrevIndexBuilds()
+{
+    return Builds;
+}
+
+void IndexAbbrevs(const Unit& u)
+{
+    if (IndexHolds(u))
+        return;
+    Builds++;
+    for (uint64_t i = 0; i < Index.used; i++)
+        Index.slot[i] = IndexSlot{0, 0};
+    Index.used = 0;
+    Index.others = false;
+    ByteReader r = ReaderAt(u.image->abbrev, u.abbrevOffset);
+    uint64_t code = 0;
+    size_t at = 0;
+    for (bool first = true; NextDecl(r, code, at); first = false) {
+        if (first)
+            Index.first = code;
+        uint64_t i = code - Index.first;
+        if (i >= IndexedCodes || at >= 0xffffffffu) {
+            Index.others = true;
+            continue;
+        }
+        if (i >= Index.used)
+            Index.used = i + 1;
+        if (Index.slot[i].at == 0)  // the first declaration of a code wins, as in a scan
+            Index.slot[i].at = static_cast<uint32_t>(at + 1);
+    }
+    Index.section = u.image->abbrev.data;
+    Index.size = u.image->abbrev.size;
+    Index.table = u.abbrevOffset;
+    Index.shape = u.shape;
+}
+
+bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out)
+{
+    if (code == 0)
+        return false;
+    if (!IndexHolds(u)) {
+        Scan scan = ScanTable(u, code, ShortScanDecls, out);
+        if (scan != Scan::Unfinished)
+            return scan == Scan::Found;
+        IndexAbbrevs(u);
+    }
+    uint64_t i = code - Index.first;
+    if (i >= Index.used || Index.slot[i].at == 0)
+        return Index.others && ScanTable(u, code, -1, out) == Scan::Found;
+    IndexSlot& s = Index.slot[i];
+    ByteReader r = ReaderAt(u.image->abbrev, s.at - 1);
+    if (!ReadDecl(r, out))
+        return false;
+    // The size is reckoned at the first entry of each code.
+    if (s.valuesSize == 0)
+        s.valuesSize = ValuesSize(r, u.shape) + 1;
+    out.valuesSize = s.valuesSize - 1;
+    return true;
+}

@@ -1,0 +1,140 @@
+#include "lineinfo/image/sections.h"
+
+#include "lineinfo/bytes/bytereader.h"
+
+static bool NameIs(const char* name, size_t n, const char* want)
+{
+    size_t i = 0;
+    for (; i < n && want[i] != 0; ++i)
+        if (name[i] != want[i])
+            return false;
+    return i == n && want[i] == 0;
+}
+
+// Every span of DebugImage, in one list for the layout routines.
+static ByteSpan DebugImage::*const Spans[] = {
+    &DebugImage::line,   &DebugImage::lineStr,    &DebugImage::info,    &DebugImage::abbrev,
+    &DebugImage::str,    &DebugImage::strOffsets, &DebugImage::addr,    &DebugImage::rnglists,
+    &DebugImage::ranges, &DebugImage::debuglink,  &DebugImage::buildId,
+};
+static_assert(sizeof Spans / sizeof Spans[0] == ImageSpans);
+static_assert(sizeof(DebugImage) ==
+                  ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
+              "a span of DebugImage is missing from kSpans");
+
+ByteSpan& SpanAt(DebugImage& d, int i)
+{
+    return d.*Spans[i];
+}
+
+// The sections the reader uses, by name, in the order of Spans. The build
+// ID's slot holds the whole note until ElfDebugImage reads it.
+static const char* const SectionNames[] = {
+    ".debug_line",   ".debug_line_str",    ".debug_info",        ".debug_abbrev",
+    ".debug_str",    ".debug_str_offsets", ".debug_addr",        ".debug_rnglists",
+    ".debug_ranges", ".gnu_debuglink",     ".note.gnu.build-id",
+};
+static_assert(sizeof SectionNames / sizeof SectionNames[0] == ImageSpans);
+static_assert(PackableSpans <= ImageSpans);
+
+constexpr uint32_t ElfCompressZlib = 1, ElfCompressZstd = 2;
+constexpr uint32_t GnuZlibMark = 0x42494C5Au;  // "ZLIB"
+
+// The stream and its decoded size after a compression header: the GNU one
+// ("ZLIB", 8 bytes big-endian) or Elf64_Chdr. p is empty (Packing None)
+// unless the header is read and names a known kind.
+static SectionRefusal Unwrapped(ByteSpan data, bool gnu, bool padded, PackedSpan& p)
+{
+    p = PackedSpan{};
+    ByteReader r = MakeReader(data);
+    uint32_t kind = ReadU32(r);
+    uint64_t size = 0;
+    if (gnu) {
+        for (int i = 0; i < 8; ++i)
+            size = size << 8 | ReadU8(r);
+    } else {
+        Skip(r, 4);
+        size = ReadU64(r);
+        Skip(r, 8);  // the alignment the decoded bytes ask for
+    }
+    if (r.bad)
+        return SectionRefusal::HeaderCut;
+    if (gnu && kind != GnuZlibMark)
+        return SectionRefusal::NoZlibMark;
+    Packing packing = gnu || kind == ElfCompressZlib ? Packing::Zlib
+                      : kind == ElfCompressZstd      ? Packing::Zstd
+                                                     : Packing::None;
+    if (packing == Packing::None)
+        return SectionRefusal::UnknownPacking;
+    p = PackedSpan{ByteSpan{data.data + r.pos, data.size - r.pos}, size, packing, padded};
+    return SectionRefusal::None;
+}
+
+SectionRefusal PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data, SectionForm form)
+{
+    // ".zdebug_x" is ".debug_x" compressed: looked up without its "z".
+    char plain[32];
+    bool gnu = n > 8 && NameIs(name, 8, ".zdebug_");
+    if (gnu && n > sizeof plain)
+        return SectionRefusal::NameTooLong;
+    if (gnu) {
+        plain[0] = '.';
+        for (size_t i = 2; i < n; ++i)
+            plain[i - 1] = name[i];
+        name = plain;
+        n--;
+    }
+    int slot = 0;
+    while (slot < ImageSpans && !NameIs(name, n, SectionNames[slot]))
+        slot++;
+    if (slot == ImageSpans)
+        return SectionRefusal::UnknownName;
+    bool packed = gnu || form == SectionForm::ElfCompressed;
+    if (slot >= PackableSpans) {
+        if (packed)
+            return SectionRefusal::NotPackable;
+        d.*Spans[slot] = data;
+        return SectionRefusal::None;
+    }
+    d.*Spans[slot] = packed ? ByteSpan{nullptr, 0} : data;
+    d.packed[slot] = PackedSpan{};
+    return packed ? Unwrapped(data, gnu, form == SectionForm::Padded, d.packed[slot]) : SectionRefusal::None;
+}
+
+ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file)
+{
+    ImageLayout l{};
+    for (int i = 0; i < ImageSpans; ++i) {
+        const ByteSpan& s = d.*Spans[i];
+        if (s.data == nullptr || s.size == 0)
+            continue;
+        l.offset[i] = static_cast<uint64_t>(s.data - file);
+        l.size[i] = s.size;
+    }
+    for (int i = 0; i < PackableSpans; ++i) {
+        const PackedSpan& p = d.packed[i];
+        if (p.packing == Packing::None)
+            continue;
+        l.packed[i] = PackedPlace{static_cast<uint64_t>(p.stream.data - file), p.stream.size, p.size, p.packing,
+                                  p.padded};
+    }
+    l.anchor = d.anchor;
+    return l;
+}
+
+DebugImage ImageAt(const ImageLayout& l, const uint8_t* file)
+{
+    DebugImage d{};
+    for (int i = 0; i < ImageSpans; ++i)
+        if (l.size[i] != 0)
+            d.*Spans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
+    for (int i = 0; i < PackableSpans; ++i) {
+        const PackedPlace& p = l.packed[i];
+        if (p.packing == Packing::None)
+            continue;
+        d.packed[i] = PackedSpan{ByteSpan{file + p.offset, static_cast<size_t>(p.streamSize)}, p.size,
+                                 p.packing, p.padded};
+    }
+    d.anchor = l.anchor;
+    return d;
+}
