@@ -21,13 +21,29 @@ struct PackedSpan {
     Packing packing;
     bool padded;  // zero bytes may follow the stream (a PE section's file alignment)
 };
-// The sections a lookup reads, line through ranges, may be stored
-// compressed.
-inline constexpr int PackableSpans = 9;
+// The sections the reader uses, in the one order that indexes their names
+// (sections.cpp), DebugImage's spans (SpanAt) and its `packed` records, and
+// ImageLayout's arrays. Those a lookup reads, line through ranges, may be
+// stored compressed.
+enum SectionSlot : int {
+    LineSlot,
+    LineStrSlot,
+    InfoSlot,
+    AbbrevSlot,
+    StrSlot,
+    StrOffsetsSlot,
+    AddrSlot,
+    RnglistsSlot,
+    RangesSlot,
+    DebugLinkSlot,
+    BuildIdSlot,
+    SlotCount
+};
+inline constexpr int PackableSpans = DebugLinkSlot;
 
 // The sections a container gives the DWARF reader; empty spans where absent.
-// A compressed section has an empty span and a record in `packed`, in the
-// order of the spans, until UnpackSections puts its decoded bytes in place.
+// A compressed section has an empty span and a record in `packed` at its
+// slot, until UnpackSections puts its decoded bytes in place.
 struct DebugImage {
     ByteSpan line, lineStr, info, abbrev, str, strOffsets, addr, rnglists, ranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
@@ -59,7 +75,7 @@ bool PlaceUnpacked(DebugImage& d, uint8_t* memory, size_t size);
 // mapped again, at another address, gives the same image without its
 // headers being read again. A compressed section is known by where its
 // stream lies.
-inline constexpr int ImageSpans = 11;
+inline constexpr int ImageSpans = SlotCount;
 struct PackedPlace {
     uint64_t offset, streamSize, size;
     Packing packing;  // None where the section is not compressed

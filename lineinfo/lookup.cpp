@@ -1,3 +1,4 @@
+#include "lineinfo/dwarf/abbrev.h"
 #include "lineinfo/dwarf/answertext.h"
 #include "lineinfo/dwarf/budget.h"
 #include "lineinfo/dwarf/dwarfcodes.h"

@@ -246,7 +246,7 @@ TEST(GetLineInfo, FailedDecodingLeavesTheInformationUnusableForGood)
     const uint8_t* file = reinterpret_cast<const uint8_t*>(bytes.data());
     DebugImage image{};
     ASSERT_EQ(ElfDebugImage(file, bytes.size(), image), ElfRefusal::None);
-    const PackedSpan& line = image.packed[0];
+    const PackedSpan& line = image.packed[LineSlot];
     ASSERT_EQ(line.packing, Packing::Zlib) << "no compressed .debug_line";
     bytes[static_cast<size_t>(line.stream.data - file) + line.stream.size - 1] ^= 1;
     WriteFile(packed, bytes);

@@ -41,7 +41,7 @@ uint32_t Le32(const uint8_t* p)
 
 bool HasLineInfo(const DebugImage& d)
 {
-    const PackedSpan& packed = d.packed[0];  // .debug_line
+    const PackedSpan& packed = d.packed[LineSlot];
     return (d.line.data != nullptr && d.line.size > 0) || (packed.packing != Packing::None && packed.size > 0);
 }
 

@@ -1,6 +1,8 @@
+#include "lineinfo/dwarf/abbrev.h"
+#include "lineinfo/dwarf/attrs.h"
 #include "lineinfo/dwarf/budget.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 #include "lineinfo/workcounts.h"
 
 // The index of one abbreviation table, as read in one unit shape: where each

@@ -1,5 +1,7 @@
+#include "lineinfo/dwarf/attrs.h"
+#include "lineinfo/dwarf/abbrev.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 
 AttrCursor StartAttrs(const Unit& u, const Abbrev& a, ByteReader& data)
 {

@@ -1,6 +1,9 @@
 #include "lineinfo/dwarf/entries.h"
 
+#include "lineinfo/dwarf/abbrev.h"
+#include "lineinfo/dwarf/attrs.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/formvalues.h"
 
 using namespace dw;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 
 // The attributes of one entry that the lookup needs, as stored.
 struct EntryFacts {

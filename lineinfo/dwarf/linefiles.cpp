@@ -1,5 +1,6 @@
 #include "lineinfo/dwarf/answertext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/formvalues.h"
 #include "lineinfo/dwarf/lineprogram.h"
 
 using namespace dw;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 
 // Header of one line program in .debug_line; positions are section offsets.
 struct LineHeader {

@@ -1,4 +1,5 @@
 #include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/formvalues.h"
 #include "lineinfo/dwarf/lineprogram.h"
 
 using namespace dw;

@@ -1,6 +1,7 @@
 #include "lineinfo/dwarf/budget.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/entries.h"
+#include "lineinfo/dwarf/formvalues.h"
 
 using namespace dw;
 

@@ -1,7 +1,9 @@
 #include "lineinfo/dwarf/routine.h"
 
+#include "lineinfo/dwarf/abbrev.h"
 #include "lineinfo/dwarf/answertext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
+#include "lineinfo/dwarf/formvalues.h"
 
 static void PutName(BoundedString& out, const char* s, size_t n)
 {

@@ -11,30 +11,51 @@ static bool NameIs(const char* name, size_t n, const char* want)
     return i == n && want[i] == 0;
 }
 
-// Every span of DebugImage, in one list for the layout routines.
-static ByteSpan DebugImage::*const Spans[] = {
-    &DebugImage::line,   &DebugImage::lineStr,    &DebugImage::info,    &DebugImage::abbrev,
-    &DebugImage::str,    &DebugImage::strOffsets, &DebugImage::addr,    &DebugImage::rnglists,
-    &DebugImage::ranges, &DebugImage::debuglink,  &DebugImage::buildId,
-};
-static_assert(sizeof Spans / sizeof Spans[0] == ImageSpans);
-static_assert(sizeof(DebugImage) ==
-                  ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
-              "a span of DebugImage is missing from kSpans");
+// Every span of DebugImage, by its slot.
+const ByteSpan& SpanAt(const DebugImage& d, int i)
+{
+    switch (i) {
+    case LineSlot: return d.line;
+    case LineStrSlot: return d.lineStr;
+    case InfoSlot: return d.info;
+    case AbbrevSlot: return d.abbrev;
+    case StrSlot: return d.str;
+    case StrOffsetsSlot: return d.strOffsets;
+    case AddrSlot: return d.addr;
+    case RnglistsSlot: return d.rnglists;
+    case RangesSlot: return d.ranges;
+    case DebugLinkSlot: return d.debuglink;
+    default: return d.buildId;
+    }
+}
 
 ByteSpan& SpanAt(DebugImage& d, int i)
 {
-    return d.*Spans[i];
+    return const_cast<ByteSpan&>(SpanAt(static_cast<const DebugImage&>(d), i));
 }
+static_assert(sizeof(DebugImage) ==
+                  ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
+              "a span of DebugImage has no slot");
+static_assert(BuildIdSlot == ImageSpans - 1);
 
-// The sections the reader uses, by name, in the order of Spans. The build
-// ID's slot holds the whole note until ElfDebugImage reads it.
-static const char* const SectionNames[] = {
-    ".debug_line",   ".debug_line_str",    ".debug_info",        ".debug_abbrev",
-    ".debug_str",    ".debug_str_offsets", ".debug_addr",        ".debug_rnglists",
-    ".debug_ranges", ".gnu_debuglink",     ".note.gnu.build-id",
-};
-static_assert(sizeof SectionNames / sizeof SectionNames[0] == ImageSpans);
+// The name of the section in slot i. The build ID's slot holds the whole
+// note until ElfDebugImage reads it.
+static const char* SectionName(int i)
+{
+    switch (i) {
+    case LineSlot: return ".debug_line";
+    case LineStrSlot: return ".debug_line_str";
+    case InfoSlot: return ".debug_info";
+    case AbbrevSlot: return ".debug_abbrev";
+    case StrSlot: return ".debug_str";
+    case StrOffsetsSlot: return ".debug_str_offsets";
+    case AddrSlot: return ".debug_addr";
+    case RnglistsSlot: return ".debug_rnglists";
+    case RangesSlot: return ".debug_ranges";
+    case DebugLinkSlot: return ".gnu_debuglink";
+    default: return ".note.gnu.build-id";
+    }
+}
 static_assert(PackableSpans <= ImageSpans);
 
 constexpr uint32_t ElfCompressZlib = 1, ElfCompressZstd = 2;
@@ -85,7 +106,7 @@ SectionRefusal PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan 
         n--;
     }
     int slot = 0;
-    while (slot < ImageSpans && !NameIs(name, n, SectionNames[slot]))
+    while (slot < ImageSpans && !NameIs(name, n, SectionName(slot)))
         slot++;
     if (slot == ImageSpans)
         return SectionRefusal::UnknownName;
@@ -93,10 +114,10 @@ SectionRefusal PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan 
     if (slot >= PackableSpans) {
         if (packed)
             return SectionRefusal::NotPackable;
-        d.*Spans[slot] = data;
+        SpanAt(d, slot) = data;
         return SectionRefusal::None;
     }
-    d.*Spans[slot] = packed ? ByteSpan{nullptr, 0} : data;
+    SpanAt(d, slot) = packed ? ByteSpan{nullptr, 0} : data;
     d.packed[slot] = PackedSpan{};
     return packed ? Unwrapped(data, gnu, form == SectionForm::Padded, d.packed[slot]) : SectionRefusal::None;
 }
@@ -105,7 +126,7 @@ ImageLayout LayoutOf(const DebugImage& d, const uint8_t* file)
 {
     ImageLayout l{};
     for (int i = 0; i < ImageSpans; ++i) {
-        const ByteSpan& s = d.*Spans[i];
+        const ByteSpan& s = SpanAt(d, i);
         if (s.data == nullptr || s.size == 0)
             continue;
         l.offset[i] = static_cast<uint64_t>(s.data - file);
@@ -127,7 +148,7 @@ DebugImage ImageAt(const ImageLayout& l, const uint8_t* file)
     DebugImage d{};
     for (int i = 0; i < ImageSpans; ++i)
         if (l.size[i] != 0)
-            d.*Spans[i] = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
+            SpanAt(d, i) = ByteSpan{file + l.offset[i], static_cast<size_t>(l.size[i])};
     for (int i = 0; i < PackableSpans; ++i) {
         const PackedPlace& p = l.packed[i];
         if (p.packing == Packing::None)

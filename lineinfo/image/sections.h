@@ -29,6 +29,6 @@ enum class SectionRefusal : uint8_t {
 SectionRefusal PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan data,
                             SectionForm form = SectionForm::Plain);
 
-// The span of slot i of d, in the order of DebugImage's fields (the order of
-// its `packed` records).
+// The span of slot i (a SectionSlot) of d.
+const ByteSpan& SpanAt(const DebugImage& d, int i);
 ByteSpan& SpanAt(DebugImage& d, int i);

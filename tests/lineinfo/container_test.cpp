@@ -231,7 +231,7 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
     std::vector<uint8_t> good = ReadWholeFile(base + ".zlib");
     DebugImage d{};
     ASSERT_EQ(ElfDebugImage(good.data(), good.size(), d), ElfRefusal::None);
-    const PackedSpan info = d.packed[2];
+    const PackedSpan info = d.packed[InfoSlot];
     ASSERT_EQ(info.packing, Packing::Zlib);
     size_t header = static_cast<size_t>(info.stream.data - good.data()) - 24;
     for (const Damage& c : DamageCases) {
@@ -243,7 +243,7 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
         EXPECT_EQ(PlaceSection(y, ".debug_info", 11, section, SectionForm::ElfCompressed), c.placed);
         DebugImage x{};
         ASSERT_EQ(ElfDebugImage(f.data(), f.size(), x), ElfRefusal::None);
-        EXPECT_EQ(x.packed[2].packing != Packing::None, c.recorded);
+        EXPECT_EQ(x.packed[InfoSlot].packing != Packing::None, c.recorded);
         EXPECT_EQ(x.info.size, 0u);
         size_t size = 0;
         EXPECT_EQ(UnpackedSize(x, size), c.sized);
@@ -256,7 +256,7 @@ TEST(Elf, DamagedCompressedSectionsAreNeverDecodedWrong)
     // The stream cut short, at every length.
     for (size_t n = 0; n < info.stream.size; ++n) {
         DebugImage x = d;
-        x.packed[2].stream.size = n;
+        x.packed[InfoSlot].stream.size = n;
         std::vector<uint8_t> memory;
         EXPECT_FALSE(UnpackInto(x, memory)) << n;
     }
@@ -268,19 +268,19 @@ TEST(Elf, CompressionHeaderCutShortLeavesTheSectionAbsent)
     std::vector<uint8_t> f = ReadWholeFile(FixtureDir + "/g++_dwarf5_O0_pie.zlib");
     DebugImage d{};
     ASSERT_EQ(ElfDebugImage(f.data(), f.size(), d), ElfRefusal::None);
-    size_t header = static_cast<size_t>(d.packed[2].stream.data - f.data()) - 24;
+    size_t header = static_cast<size_t>(d.packed[InfoSlot].stream.data - f.data()) - 24;
     for (size_t n = 0; n < 24; ++n) {
         ByteSpan cut{f.data() + header, n};
         DebugImage x{};
         EXPECT_EQ(PlaceSection(x, ".debug_info", 11, cut, SectionForm::ElfCompressed),
                   SectionRefusal::HeaderCut)
             << n;
-        EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
+        EXPECT_EQ(x.packed[InfoSlot].packing, Packing::None) << n;
         EXPECT_EQ(x.info.size, 0u) << n;
         // Read as the GNU header, the first 12 bytes are a whole one, without "ZLIB".
         SectionRefusal gnu = n < 12 ? SectionRefusal::HeaderCut : SectionRefusal::NoZlibMark;
         EXPECT_EQ(PlaceSection(x, ".zdebug_info", 12, cut, SectionForm::Plain), gnu) << n;
-        EXPECT_EQ(x.packed[2].packing, Packing::None) << n;
+        EXPECT_EQ(x.packed[InfoSlot].packing, Packing::None) << n;
     }
 }
 

@@ -8,7 +8,7 @@
 #include "dwarfbuilder.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/lineprogram.h"
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 
 using namespace dw;
 

@@ -6,7 +6,7 @@
 #include "crafted.h"
 #include "lineinfo/dwarf/budget.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 #include "lineinfo/workcounts.h"
 #include "testsupport.h"
 

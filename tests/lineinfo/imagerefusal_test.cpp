@@ -302,10 +302,10 @@ TEST(Sections, EachCheckRefusesItsCase)
     for (const SectionCase& c : cases) {
         DebugImage d{};
         EXPECT_EQ(PlaceSection(d, c.section.data(), c.section.size(), c.data.span(), c.form), c.why) << c.name;
-        EXPECT_EQ(d.packed[2].packing, c.packing) << c.name;
+        EXPECT_EQ(d.packed[InfoSlot].packing, c.packing) << c.name;
         if (c.packing != Packing::None) {
-            EXPECT_EQ(d.packed[2].size, 100u) << c.name;
-            EXPECT_EQ(d.packed[2].stream.size, 2u) << c.name;
+            EXPECT_EQ(d.packed[InfoSlot].size, 100u) << c.name;
+            EXPECT_EQ(d.packed[InfoSlot].stream.size, 2u) << c.name;
             EXPECT_EQ(d.info.size, 0u) << c.name;
         }
     }

@@ -1,5 +1,6 @@
+#include "lineinfo/dwarf/formvalues.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/units.h"
+#include "lineinfo/dwarf/unitheader.h"
 
 using namespace dw;
 

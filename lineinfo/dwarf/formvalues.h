@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "lineinfo/dwarf/unitheader.h"
+
+// What a value read in some form stands for: a string, an address, an entry
+// (formvalues.cpp).
+
+// Text of a string-class value; nullptr when it cannot be resolved.
+const char* FormText(const Unit& u, const AttrValue& v, size_t& len);
+// Address of an address-class value (addr or addrx*); false when unresolvable.
+bool FormAddress(const Unit& u, const AttrValue& v, uint64_t& addr);
+// Offset in .debug_info of the entry a reference value points at.
+bool FormReference(const Unit& u, const AttrValue& v, uint64_t& offset);
+// The all-ones address (and all-ones minus one) marks code dropped by the
+// linker; so does a start address of 0.
+bool IsDiscardedStart(uint64_t start, uint8_t addrSize);
