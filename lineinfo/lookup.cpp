@@ -1,6 +1,7 @@
+#include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/dwarf/abbrev.h"
-#include "lineinfo/dwarf/answertext.h"
 #include "lineinfo/dwarf/budget.h"
+#include "lineinfo/dwarf/cuttext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/lineprogram.h"
 #include "lineinfo/dwarf/routine.h"

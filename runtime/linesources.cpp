@@ -1,6 +1,7 @@
 #include "runtime/linesources.h"
 
 #include "lineinfo/debugfile/debugfile.h"
+#include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/debugfile/knownsources.h"
 #include "runtime/lineinfounit.h"
 #include "textio/boundedstring.h"

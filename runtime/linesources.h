@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/image/image.h"
 
 // The sources of the line information for one lookup: the running
 // program's file and, when it is stripped, its separate debug file, both

@@ -1,6 +1,7 @@
 #include "lineinfo/debugfile/debugfile.h"
 #include "lineinfo/workcounts.h"
 
+#include "lineinfo/debugfile/debuglink.h"
 #include "textio/boundedstring.h"
 
 static uint32_t Checksums = 0;

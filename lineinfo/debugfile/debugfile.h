@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/image/image.h"
 
 // A stripped program's separate debug file: the places it may be, and
 // whether a file found at one is the right one. Functions over names and

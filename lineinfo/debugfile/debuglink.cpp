@@ -1,5 +1,5 @@
+#include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/bytes/bytereader.h"
-#include "lineinfo/lineinfo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "lineinfo/debugfile/debugfile.h"
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/image/image.h"
 
 // What an opening of the line information learned, kept for the later
 // lookups of the process: which file held the information (the program

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/image/image.h"
 
 // The work one lookup may spend on the parts of the debug data that other
 // parts point into: abbreviation tables and range lists, counted in bytes

@@ -1,4 +1,4 @@
-#include "lineinfo/dwarf/answertext.h"
+#include "lineinfo/dwarf/cuttext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/formvalues.h"
 #include "lineinfo/dwarf/lineprogram.h"

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "lineinfo/dwarf/unitheader.h"
+#include "textio/boundedstring.h"
 
 // Header of one line program in .debug_line; positions are section offsets.
 struct LineHeader {

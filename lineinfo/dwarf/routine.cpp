@@ -1,7 +1,7 @@
 #include "lineinfo/dwarf/routine.h"
 
 #include "lineinfo/dwarf/abbrev.h"
-#include "lineinfo/dwarf/answertext.h"
+#include "lineinfo/dwarf/cuttext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/formvalues.h"
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "lineinfo/dwarf/forms.h"
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/image/image.h"
 
 // The units of .debug_info: their headers, and the values of a unit entry
 // that the other entries' values depend on (unitheader.cpp).

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/image/image.h"
 
 // How a container stores a section's bytes.
 enum class SectionForm {

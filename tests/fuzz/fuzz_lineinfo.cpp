@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/lineinfo.h"
 #include "tests/fuzz/fuzz_checks.h"
 

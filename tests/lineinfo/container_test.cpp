@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dwarfbuilder.h"
+#include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/image/sections.h"
 #include "testsupport.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lineinfo/debugfile/debugfile.h"
+#include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/workcounts.h"
 #include "testsupport.h"
 

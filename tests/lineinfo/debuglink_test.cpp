@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lineinfo/debugfile/debuglink.h"
 #include "testsupport.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "lineinfo/debugfile/debuglink.h"
 #include "testsupport.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "fixture_names.h"
+#include "lineinfo/debugfile/debuglink.h"
 #include "testsupport.h"
 
 namespace {

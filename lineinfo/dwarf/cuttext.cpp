@@ -1,4 +1,6 @@
-#include "lineinfo/dwarf/answertext.h"
+// The reader's answers (routine and source names) put into bounded strings,
+// cut at AnswerMax.
+#include "lineinfo/dwarf/cuttext.h"
 
 void ClearText(BoundedString& b)
 {

@@ -1,3 +1,5 @@
+// Runs a line program to the row that holds an address: the state machine
+// of special, standard and extended opcodes.
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/formvalues.h"
 #include "lineinfo/dwarf/lineprogram.h"
