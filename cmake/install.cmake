@@ -3,6 +3,8 @@
 #                                         or symbols, with a debug link to tovrax.debug
 #   lib/debug/.build-id/NN/REST.debug     its debug file, named by its build ID
 #   share/doc/tovrax/README.md
+#   share/doc/tovrax/doc/*.md             the documents the README links to, in
+#                                         the folder its links name
 #   share/man/man1/tovrax.1
 # Component Runtime holds all but the debug file, which is component Debug.
 # The debug file is split/tovrax.debug; the build prepares the rest in dist/
@@ -24,6 +26,8 @@ find_program(TOVRAX_READELF NAMES readelf REQUIRED)
 
 configure_file(doc/tovrax.1.in ${CMAKE_BINARY_DIR}/doc/tovrax.1 @ONLY)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+set(TOVRAX_DOCS doc/building.md doc/report.md doc/platforms.md doc/packaging.md doc/benchmarks.md)
+install(FILES ${TOVRAX_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT Runtime)
 install(FILES ${CMAKE_BINARY_DIR}/doc/tovrax.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 
 if(NOT TOVRAX_INSTALL_STRIPPED)

@@ -1,6 +1,6 @@
 // The OS errors a user can cause, end to end: each becomes the exit status
 // and the report of the check that met it, with the Linux error translated
-// to the home platform's number first (README, "Exit status and errors").
+// to the home platform's number first (doc/report.md, "Exit status").
 #include <gtest/gtest.h>
 
 #include <cctype>

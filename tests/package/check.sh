@@ -60,6 +60,10 @@ check_layout() {
     [ ${#id} -ge 8 ] || fail "$program has no GNU build ID"
     [ "$id" = "$(build_id "$BUILD/tovrax")" ] || fail "$program is not the built program (build ID $id)"
     cmp -s "$prefix/share/doc/tovrax/README.md" "$SOURCE/README.md" || fail "README not installed"
+    local doc
+    for doc in "$SOURCE"/doc/*.md; do
+        cmp -s "$prefix/share/doc/tovrax/doc/${doc##*/}" "$doc" || fail "doc/${doc##*/} not installed"
+    done
     if [ "${STRIPPED:-1}" = 0 ]; then
         # Installed as linked, for the packaging tool to strip.
         has_section "$program" .debug_line || fail "$program lacks its line information"
