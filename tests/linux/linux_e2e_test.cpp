@@ -748,6 +748,18 @@ bool Catches(pid_t pid, int sig)
     return false;
 }
 
+// Waits (10 s at most) until the program at pid has its handler for sig in
+// place, then sends it sig, or SIGKILL if it never had; true when it had.
+bool SignalOnceCaught(int pid, int sig)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Catches(pid, sig) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool caught = Catches(pid, sig);
+    kill(pid, caught ? sig : SIGKILL);
+    return caught;
+}
+
 // A fault signal sent by another process is no processor fault: the
 // program ends by that signal, with no report, as any program would.
 TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
@@ -759,13 +771,7 @@ TEST_F(Linux, FaultSignalFromAnotherProcessEndsTheProgramByThatSignal)
     for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
         SCOPED_TRACE(strsignal(sig));
         bool caught = false;
-        RunResult o = Launch(dir.path, -1, "", [&](int pid) {
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!Catches(pid, sig) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            caught = Catches(pid, sig);
-            kill(pid, caught ? sig : SIGKILL);
-        });
+        RunResult o = Launch(dir.path, -1, "", [&](int pid) { caught = SignalOnceCaught(pid, sig); });
         ASSERT_TRUE(caught);
         EXPECT_FALSE(o.exited) << "exit status " << o.status;
         EXPECT_EQ(o.signal, sig);
@@ -853,13 +859,7 @@ TEST_F(Linux, FaultSignalToANamespaceInitEndsWith128PlusTheSignal)
     for (int sig : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) {
         SCOPED_TRACE(strsignal(sig));
         bool caught = false;
-        InitRun run = RunAsNamespaceInit(dir.path, [&](int pid) {
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!Catches(pid, sig) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            caught = Catches(pid, sig);
-            kill(pid, caught ? sig : SIGKILL);
-        });
+        InitRun run = RunAsNamespaceInit(dir.path, [&](int pid) { caught = SignalOnceCaught(pid, sig); });
         if (!run.skip.empty())
             GTEST_SKIP() << run.skip;
         ASSERT_TRUE(caught);
