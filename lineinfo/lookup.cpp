@@ -3,7 +3,9 @@
 #include "lineinfo/dwarf/budget.h"
 #include "lineinfo/dwarf/cuttext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/findrow.h"
+#include "lineinfo/dwarf/linefiles.h"
+#include "lineinfo/dwarf/lineheader.h"
 #include "lineinfo/dwarf/routine.h"
 #include "lineinfo/lineinfo.h"
 

@@ -4,7 +4,10 @@
 #include "textio/boundedstring.h"
 #include "textio/textrec.h"
 
-// The run-time error state, the exit sequence and the report.
+// The run-time error state, the exit sequence and the report. Names that
+// mix words with underscores or prefixes (Dump_Stack, Max_Frame_Dump,
+// operatingsystem_result, the OS layer's do_*, Errno2InOutRes) are the
+// system's own, kept as the system gives them across textio/ and runtime/.
 
 extern uint16_t ErrorCode;
 extern void* ErrorAddr;  // non-null makes the exit sequence print the report

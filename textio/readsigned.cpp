@@ -1,8 +1,8 @@
 #include "runtime/inoutres.h"
 #include "textio/textio.h"
 
-// The reading helpers belong to this file alone: ReadSigned calls each of
-// them once per value, and the compiler folds them into it.
+// ReadSigned: the mode check, the skip of separators, the gathering of one
+// token across refills and its conversion. The helpers are this file's own.
 
 static bool CheckRead(TextRec& t)
 {

@@ -1,6 +1,7 @@
 #include "lineinfo/bytes/bytereader.h"
 
-static bool Take(ByteReader& r, uint64_t n)
+// Whether n more bytes are left; fails the reader when not.
+static bool HasRoom(ByteReader& r, uint64_t n)
 {
     if (r.bad || n > Left(r)) {
         Fail(r);
@@ -13,7 +14,7 @@ uint64_t ReadUlebSlow(ByteReader& r)
 {
     uint64_t v = 0;
     unsigned shift = 0;
-    while (Take(r, 1)) {
+    while (HasRoom(r, 1)) {
         uint8_t b = r.data[r.pos++];
         if (shift < 64)
             v |= uint64_t{b & 0x7fu} << shift;
@@ -28,7 +29,7 @@ int64_t ReadSleb(ByteReader& r)
 {
     uint64_t v = 0;
     unsigned shift = 0;
-    while (Take(r, 1)) {
+    while (HasRoom(r, 1)) {
         uint8_t b = r.data[r.pos++];
         if (shift < 64)
             v |= uint64_t{b & 0x7fu} << shift;
@@ -62,7 +63,7 @@ const char* ReadCString(ByteReader& r, size_t& len)
 ByteReader ReadChild(ByteReader& r, uint64_t n)
 {
     ByteReader c{nullptr, 0, 0, true};
-    if (!Take(r, n))
+    if (!HasRoom(r, n))
         return c;
     c = MakeReader(r.data + r.pos, static_cast<size_t>(n));
     r.pos += static_cast<size_t>(n);

@@ -1,8 +1,9 @@
 // Runs a line program to the row that holds an address: the state machine
 // of special, standard and extended opcodes.
+#include "lineinfo/dwarf/findrow.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/formvalues.h"
-#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/lineheader.h"
 
 using namespace dw;
 

@@ -1,7 +1,8 @@
+#include "lineinfo/dwarf/linefiles.h"
 #include "lineinfo/dwarf/cuttext.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/formvalues.h"
-#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/lineheader.h"
 
 using namespace dw;
 

@@ -1,5 +1,5 @@
+#include "lineinfo/dwarf/lineheader.h"
 #include "lineinfo/dwarf/budget.h"
-#include "lineinfo/dwarf/lineprogram.h"
 
 // Steps over a version 5 entry format (pairs of content type and form) and
 // the entry count after it.

@@ -47,7 +47,7 @@ const char* SectionName(ByteSpan file, const CoffHeader& c, const uint8_t* raw, 
 }
 
 // ".zdebug_*": a debug section compressed.
-bool Compressed(const char* name, size_t n)
+bool HasZdebugPrefix(const char* name, size_t n)
 {
     const char prefix[] = ".zdebug_";
     for (size_t i = 0; i < 8; ++i)
@@ -131,7 +131,7 @@ PeRefusal PeDebugImage(const uint8_t* data, size_t size, DebugImage& out)
         Skip(r, 8);
         size_t n = 0;
         const char* name = SectionName(file, c, raw, n);
-        bool compressed = name != nullptr && Compressed(name, n);
+        bool compressed = name != nullptr && HasZdebugPrefix(name, n);
         ByteSpan bytes = SectionBytes(file, r, compressed);
         if (name != nullptr)
             PlaceSection(out, name, n, bytes, compressed ? SectionForm::Padded : SectionForm::Plain);

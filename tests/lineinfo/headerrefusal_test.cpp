@@ -7,7 +7,7 @@
 
 #include "dwarfbuilder.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/lineheader.h"
 #include "lineinfo/dwarf/unitheader.h"
 
 using namespace dw;

@@ -8,7 +8,7 @@
 #include "dwarfbuilder.h"
 #include "lineinfo/dwarf/budget.h"
 #include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/lineprogram.h"
+#include "lineinfo/dwarf/lineheader.h"
 #include "lineinfo/workcounts.h"
 #include "testsupport.h"
 

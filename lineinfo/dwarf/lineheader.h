@@ -2,7 +2,8 @@
 #include <cstdint>
 
 #include "lineinfo/dwarf/unitheader.h"
-#include "textio/boundedstring.h"
+
+// The header of a line program in .debug_line (lineheader.cpp).
 
 // Header of one line program in .debug_line; positions are section offsets.
 struct LineHeader {
@@ -43,18 +44,3 @@ enum class LineRefusal : uint8_t {
 // following unit (the section size when the length is unusable or leaves no
 // room for a header, which ends a scan).
 LineRefusal ReadLineHeader(ByteSpan line, uint64_t offset, LineHeader& h, uint64_t& next);
-
-struct LineRow {
-    uint64_t file;
-    int64_t line;
-};
-
-// Runs the line program looking for the row whose code covers target: the
-// row with the greatest address <= target in a sequence that goes past
-// target. False when no row covers it.
-bool FindRow(ByteSpan line, const LineHeader& h, uint64_t target, LineRow& row);
-
-// Writes the source name of file `index` of the line program into out (cut at
-// 254 bytes). `strings` supplies the string sections and bases for the
-// header's string forms. False when the index or the entry is unusable.
-bool FileName(const Unit& strings, const LineHeader& h, uint64_t index, BoundedString& out);
