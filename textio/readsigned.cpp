@@ -1,8 +1,9 @@
 #include "runtime/inoutres.h"
 #include "textio/textio.h"
 
-// ReadSigned: the mode check, the skip of separators, the gathering of one
-// token across refills and its conversion. The helpers are this file's own.
+// ReadSigned: the mode check, the skip of separators and the gathering of one
+// token across refills, which ParseSigned (parsesigned.cpp) converts. The
+// helpers are this file's own.
 
 static bool CheckRead(TextRec& t)
 {

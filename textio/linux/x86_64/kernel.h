@@ -93,8 +93,8 @@ inline uintptr_t ContextPc(const void* ucontext)
     return ContextRegister(ucontext, 16);
 }
 
-// GuardState (stubs.h) as stubs.cpp uses it: rbx, rbp, r12-r15, the stack
-// pointer after the return and the return address, then the active flag.
+// The size of GuardState's register block and where its active flag lies;
+// the layout of the block is stated once, in stubs.cpp.
 inline constexpr int GuardSlots = 8;
 inline constexpr int GuardActiveOffset = 64;
 
