@@ -19,8 +19,11 @@ static bool LineInfoAt(void* address, bool exact, BoundedString& routine, Bounde
         return false;
     DebugImage d{};
     uint64_t bias = 0;
-    if (!OpenLineSources(d, bias, LineInfoUnusable))
+    Opening opening = OpenLineSources(d, bias);
+    if (opening != Opening::Open) {
+        LineInfoUnusable = opening == Opening::Never;
         return false;
+    }
     if (!UnpackLineSources(d)) {
         LineInfoUnusable = true;
         return false;

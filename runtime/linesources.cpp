@@ -110,30 +110,24 @@ static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
     return true;
 }
 
-bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable)
+Opening OpenLineSources(DebugImage& d, uint64_t& bias)
 {
     if (!do_mapfile(LineInfoTestSeams.file, Image))
-        return false;
+        return Opening::NotNow;
     if (OpenAsKnown(d, bias))
-        return true;
+        return Opening::Open;
     Known.known = false;
     ForgetUnpacked();
     DebugImage exe{};
-    if (!ReadAnyImage(Image.data, Image.size, exe)) {
-        unusable = true;
-        return false;
-    }
+    if (!ReadAnyImage(Image.data, Image.size, exe))
+        return Opening::Never;
     bias = LoadBias(exe.anchor);
     if (HasLineInfo(exe)) {
         d = exe;
         RememberSources(Known, IdentityOf(Image), exe.anchor, d, Image.data, nullptr, FileIdentity{});
-        return true;
+        return Opening::Open;
     }
-    if (!FindDebugFile(exe, d)) {
-        unusable = true;
-        return false;
-    }
-    return true;
+    return FindDebugFile(exe, d) ? Opening::Open : Opening::Never;
 }
 
 bool UnpackLineSources(DebugImage& d)

@@ -9,10 +9,15 @@
 // unusable or is interrupted leaves them to the finalization or to the end
 // of the process.
 
+// What an opening of the sources found: they are open; they cannot be
+// opened now (the program's file cannot be mapped, or a known debug file
+// is gone), which a later lookup may try again; or they opened but hold no
+// line information, which holds for the rest of the process.
+enum class Opening { Open, NotNow, Never };
+
 // Opens the sources: d is the image of the information and bias what the
-// program was moved by since link time. False when they cannot be opened
-// now; unusable is set when they opened but hold no line information.
-bool OpenLineSources(DebugImage& d, uint64_t& bias, bool& unusable);
+// program was moved by since link time, when Open.
+Opening OpenLineSources(DebugImage& d, uint64_t& bias);
 void CloseLineSources();
 // Puts the decoded bytes of d's compressed sections in place, decoding
 // them unless an earlier lookup of the same files did. False when they do
