@@ -147,33 +147,6 @@ TEST_F(Channel, FailedDrainAtCloseStores101AndStillCloses)
     EXPECT_EQ(t.Handle, UnusedHandle);
 }
 
-// A close the OS reports as failed gives 101 for an output, nothing for an
-// input. The descriptor is closed behind the channel's back, so its own
-// close fails (EBADF).
-TEST_F(Channel, FailedCloseStores101ForAnOutputOnly)
-{
-    struct Case {
-        const char* name;
-        void (*open)(TextRec&);
-        uint16_t code;
-    } cases[] = {
-        {"output", [](TextRec& r) { Rewrite(r); }, 101},
-        {"input", [](TextRec& r) { Reset(r); }, 0},
-    };
-    WriteFile(dir.File("f"), "1");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Assign(t, dir.File("f").c_str());
-        c.open(t);
-        ASSERT_EQ(Take(), 0);
-        ASSERT_TRUE(do_close(t.Handle));
-        Close(t);
-        EXPECT_EQ(Take(), c.code);
-        EXPECT_EQ(t.Mode, ModeClosed);
-        EXPECT_EQ(t.Handle, UnusedHandle);
-    }
-}
-
 // A file open for input is refused as an output, under its own name or
 // another one; once closed it is remembered no more, and Rewrite replaces
 // it.

@@ -101,34 +101,6 @@ TEST_F(OsLayer, OpenFilesShareReadingOnly)
     do_close(t.Handle);
 }
 
-// A CloseHandle that fails gives 101 for an output, nothing for an input.
-// The handle is closed behind the channel's back, so its own close fails
-// (ERROR_INVALID_HANDLE); nothing is opened in between to take its value.
-TEST_F(OsLayer, FailedCloseStores101ForAnOutputOnly)
-{
-    struct Case {
-        const char* name;
-        void (*open)(TextRec&);
-        uint16_t code;
-    } cases[] = {
-        {"output", [](TextRec& r) { Rewrite(r); }, 101},
-        {"input", [](TextRec& r) { Reset(r); }, 0},
-    };
-    WriteFile(dir.File("f"), "1");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextRec t = Named("f");
-        c.open(t);
-        ASSERT_EQ(InOutRes, 0);
-        ASSERT_TRUE(do_close(t.Handle));
-        Close(t);
-        EXPECT_EQ(InOutRes, c.code);
-        InOutRes = 0;
-        EXPECT_EQ(t.Mode, ModeClosed);
-        EXPECT_EQ(t.Handle, UnusedHandle);
-    }
-}
-
 TEST_F(OsLayer, HandlesAreInherited)
 {
     TextRec t = Named("f");

@@ -308,24 +308,6 @@ TEST(Faults, WalkIntoAFileStopsAfterNineLines)
     ExpectReportShape(r.out, 202, 9);
 }
 
-// An exception that is no processor fault goes to the next handler.
-TEST(Faults, UnknownExceptionsArePassedOn)
-{
-    ChildResult r = Probe("unknown");
-    EXPECT_EQ(r.status, 77u);
-    EXPECT_EQ(r.out, "passed on\r\n");
-}
-
-// An exception that no handler takes ends the process with its code, all 32
-// bits, and nothing else: no debugger or error box is started, which would
-// write to the inherited standard output (under Wine) or wait for a person.
-TEST(Faults, UnhandledExceptionEndsTheProcessWithItsCode)
-{
-    ChildResult r = Probe("unhandled");
-    EXPECT_EQ(r.status, 0xE0001234u);
-    EXPECT_EQ(r.out, "");
-}
-
 // Each report faults again outside the guard: after the first report's
 // header, one header per fault, and the 16th fault after the first ends
 // the process with the fault's code.
@@ -339,42 +321,65 @@ TEST(Faults, RepeatedFaultsInTheReportEndTheProcess)
     EXPECT_EQ(std::distance(found, std::sregex_iterator()), 16) << r.out;
 }
 
-// Windows reports a quotient that does not fit as an integer overflow (215);
-// Wine reports it as a division by zero (200), as POSIX systems do.
-TEST(Faults, DivideOverflowIs215)
+// The probe's cases that end with a status of their own and either exact
+// output or a report of that status.
+struct ProbeCase {
+    const char* name;   // the test's name
+    const char* probe;  // the probe's case
+    uint32_t status;
+    uint32_t wineStatus;  // the status under Wine where it differs, or 0
+    // Standard output holds exactly `out`; when that is null, the report of
+    // the status with `walked` lines of the frame walk (up to walked + mayAdd).
+    const char* out;
+    int walked, mayAdd;
+};
+
+const ProbeCase ProbeCases[] = {
+    // An exception that is no processor fault goes to the next handler.
+    {"UnknownExceptionsArePassedOn", "unknown", 77, 0, "passed on\r\n", 0, 0},
+    // An exception that no handler takes ends the process with its code, all
+    // 32 bits, and nothing else: no debugger or error box is started, which
+    // would write to the inherited standard output (under Wine) or wait for a
+    // person.
+    {"UnhandledExceptionEndsTheProcessWithItsCode", "unhandled", 0xE0001234u, 0, "", 0, 0},
+    // Windows reports a quotient that does not fit as an integer overflow
+    // (215); Wine reports it as a division by zero (200), as POSIX systems do.
+    {"DivideOverflowIs215", "overflow", 215, 200, nullptr, 1, 1},
+    // A fault and a run-time error inside the guard both end the guarded
+    // routine early; the guard can be entered again afterwards.
+    {"GuardFaultsAndErrorsReturnFalse", "guard", 0, 0,
+     "finish true\r\nfault false\r\nout of guard\r\nerror false\r\nfault false\r\nfinish true\r\n", 0, 0},
+    // The walk faults on its first frame: the report ends there, and the exit
+    // status is the error's.
+    {"GuardUnreadableFrameEndsTheWalk", "badframe", 204, 0,
+     "Runtime error 204 at $0000000000005678\r\n  $0000000000005678\r\n\r\n", 0, 0},
+    // A failed check two calls below the main program: its caller, the main
+    // program and the start-up routine follow the error's address.
+    {"FramesWalkFollowsEveryCaller", "nested", 2, 0, nullptr, 3, 0},
+};
+
+// A failing case is named by the probe's case, not by the record's bytes.
+void PrintTo(const ProbeCase& c, std::ostream* os)
 {
-    ChildResult r = Probe("overflow");
-    uint32_t expected = UnderWine() ? 200 : 215;
+    *os << c.probe;
+}
+
+struct ProbeOutcome : ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeOutcome, StatusAndOutput)
+{
+    const ProbeCase& c = GetParam();
+    uint32_t expected = UnderWine() && c.wineStatus != 0 ? c.wineStatus : c.status;
+    ChildResult r = Probe(c.probe);
+    ASSERT_TRUE(r.started);
     EXPECT_EQ(r.status, expected);
-    ExpectReportShape(r.out, expected, 1, 1);
+    if (c.out != nullptr)
+        EXPECT_EQ(r.out, c.out);
+    else
+        ExpectReportShape(r.out, expected, c.walked, c.mayAdd);
 }
 
-// A fault and a run-time error inside the guard both end the guarded
-// routine early; the guard can be entered again afterwards.
-TEST(Guard, FaultsAndErrorsReturnFalse)
-{
-    ChildResult r = Probe("guard");
-    EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(r.out, "finish true\r\nfault false\r\nout of guard\r\nerror false\r\n"
-                     "fault false\r\nfinish true\r\n");
-}
-
-// The walk faults on its first frame: the report ends there, and the exit
-// status is the error's.
-TEST(Guard, UnreadableFrameEndsTheWalk)
-{
-    ChildResult r = Probe("badframe");
-    EXPECT_EQ(r.status, 204u);
-    EXPECT_EQ(r.out, "Runtime error 204 at $0000000000005678\r\n  $0000000000005678\r\n\r\n");
-}
-
-// A failed check two calls below the main program: its caller, the main
-// program and the start-up routine follow the error's address.
-TEST(Frames, WalkFollowsEveryCaller)
-{
-    ChildResult r = Probe("nested");
-    EXPECT_EQ(r.status, 2u);
-    ExpectReportShape(r.out, 2, 3);
-}
+INSTANTIATE_TEST_SUITE_P(Probe, ProbeOutcome, ::testing::ValuesIn(ProbeCases),
+                         [](const ::testing::TestParamInfo<ProbeCase>& p) { return p.param.name; });
 
 }  // namespace
