@@ -1,0 +1,41 @@
+#include "tests/lineinfounit/lookup.h"
+
+#include <filesystem>
+
+#include "runtime/lineinfounit.h"
+#include "tests/support/bounded.h"
+#include "tests/support/runtime.h"
+#include "tests/support/tools.h"
+
+const std::string ProgramFile = TOVRAX_DEFAULT_PROGRAM;
+
+void StartLineInfo(const char* lineInfoFile)
+{
+    StartRunTime();
+    LineInfoInit();
+    LineInfoTestSeams.file = lineInfoFile;
+}
+
+void MainProgram(uint64_t& start, uint64_t& size)
+{
+    start = size = 0;
+    for (const Symbol& s : ReadSymbols(ProgramTool("nm"), ProgramFile))
+        if (s.name == "_ZN7program4mainEv") {
+            start = s.address;
+            size = s.size;
+        }
+}
+
+bool Named(uint64_t address)
+{
+    BoundedString routine, source;
+    int32_t line;
+    return GetLineInfo(reinterpret_cast<void*>(address), routine, source, line) && Str(routine) == "main";
+}
+
+SplitCopy::SplitCopy()
+{
+    std::string split = std::filesystem::path(ProgramFile).parent_path().string() + "/split/";
+    std::filesystem::copy_file(split + "tovrax", program);
+    std::filesystem::copy_file(split + "tovrax.debug", debug);
+}
