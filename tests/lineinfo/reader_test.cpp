@@ -10,6 +10,7 @@
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/lineprogram.h"
 #include "lineinfo/workcounts.h"
+#include "oneroutine.h"
 #include "testsupport.h"
 
 using namespace dw;
@@ -75,19 +76,13 @@ Sections MainLineTable(uint16_t version)
     return s;
 }
 
-// A unit with one subprogram "alpha" at [0x1000, 0x1100), highPc as size.
-void OneFunctionUnit(Sections& s, uint16_t version)
+// The unit of the one routine `name` at [0x1000, 0x1100), highPc as size,
+// in sections that hold no unit yet; the line table stays the test's own.
+void OneFunctionUnit(Sections& s, uint16_t version, const std::string& name = "alpha")
 {
-    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
-    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
-               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
-    AbbrevEnd(s.abbrev);
-    size_t u = BeginUnit(s.info, version, 0);
-    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
-    s.info.uleb(2).str("alpha").u64(0x1000).u32(0x100);
-    s.info.uleb(0);
-    EndUnit(s.info, u);
+    OneRoutineImage m = OneRoutineOf({.version = version, .name = name});
+    s.abbrev = m.abbrev;
+    s.info = m.info;
 }
 
 struct RowCase {
@@ -920,16 +915,7 @@ TEST(Reader, LongNamesCutAt254)
     layout.dirs[1] = std::string(200, 'd');
     layout.files[1].first = std::string(200, 'f');
     s.line = LineUnit(layout, program);
-    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
-    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
-               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
-    AbbrevEnd(s.abbrev);
-    size_t u = BeginUnit(s.info, 5, 0);
-    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
-    s.info.uleb(2).str(std::string(300, 'n')).u64(0x1000).u32(0x100);
-    s.info.uleb(0);
-    EndUnit(s.info, u);
+    OneFunctionUnit(s, 5, std::string(300, 'n'));
     // Program uses file 0; point it at file 1 through set_file.
     Bytes p;
     MainRows(p, 1);
