@@ -775,8 +775,9 @@ TEST(Inflate, PaddedStreamsMayBeFollowedByZerosAlone)
             p.push_back(1);
         std::string out;
         EXPECT_EQ(Decode(p, 5, &out, nullptr, true), c.padded) << c.zeros << " " << c.other;
-        if (c.padded)
+        if (c.padded) {
             EXPECT_EQ(out, "hello");
+        }
         EXPECT_EQ(Decode(p, 5), c.plain) << c.zeros << " " << c.other;
     }
 }

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{4, 1, 0x1015, 11, "main.cpp"}, RowCase{4, 2, 0x1015, 11, "solver/second.cpp"},
         RowCase{4, 3, 0x1015, 11, "third.cpp"}, RowCase{4, 0, 0x1015, 11, ""},
         RowCase{3, 2, 0x1025, 12, "solver/second.cpp"}, RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return RowName(info.param); });
+    [](const ::testing::TestParamInfo<RowCase>& i) { return RowName(i.param); });
 
 // A faulting instruction is looked up where it stands: the row that starts
 // at it is its own.
@@ -146,7 +146,7 @@ TEST(Reader, InstructionAddressTakesTheRowStartingThere)
     Sections s = MainLineTable(5);
     OneFunctionUnit(s, 5);
     DebugImage d = s.Image();
-    for (auto [address, line] : {std::pair{0x1000, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
+    for (auto [address, line] : {std::pair{uint64_t{0x1000}, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
         LineAnswer a{};
         ASSERT_TRUE(LookupCode(d, address, a));
         EXPECT_EQ(a.line, line) << std::hex << address;
@@ -780,7 +780,7 @@ TEST_P(SideBySideTest, InstructionAtARoutinesEndIsTheNextOnes)
     s.info.uleb(0);
     EndUnit(s.info, u);
     DebugImage d = s.Image();
-    for (auto [address, routine] : {std::pair{0x100f, "alpha"}, {0x1010, "beta"}, {0x10ff, "beta"}}) {
+    for (auto [address, routine] : {std::pair{uint64_t{0x100f}, "alpha"}, {0x1010, "beta"}, {0x10ff, "beta"}}) {
         LineAnswer a{};
         ASSERT_TRUE(LookupCode(d, address, a));
         EXPECT_EQ(Text(a.routine), routine) << std::hex << address;
