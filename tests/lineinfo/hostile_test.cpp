@@ -5,12 +5,9 @@
 
 #include "crafted.h"
 #include "lineinfo/dwarf/budget.h"
-#include "lineinfo/dwarf/dwarfcodes.h"
-#include "lineinfo/dwarf/unitheader.h"
 #include "lineinfo/workcounts.h"
+#include "oneroutine.h"
 #include "testsupport.h"
-
-using namespace dw;
 
 namespace {
 
@@ -37,30 +34,11 @@ class AbbrevCodeTest : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(AbbrevCodeTest, NamesTheRoutine)
 {
     const CodeCase& c = GetParam();
-    Bytes abbrev, info;
-    AbbrevDecl(abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
+    OneRoutine r{.routineCode = c.code, .otherEntry = c.code + 1};
     for (int i = 0; i < c.before; ++i)
-        AbbrevDecl(abbrev, c.code + 1 + static_cast<uint64_t>(i), 0x34, false, {{AtName, FormString}});
-    AbbrevDecl(abbrev, c.code, TagSubprogram, false,
-               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
-    AbbrevEnd(abbrev);
-    size_t u = BeginUnit(info, 5, 0);
-    info.uleb(1).u32(0).u64(0x1000).u64(0x100);
-    info.uleb(c.code + 1).str("other");
-    info.uleb(c.code).str("alpha").u64(0x1000).u32(0x100);
-    info.uleb(0);
-    EndUnit(info, u);
-    LineLayout layout;
-    layout.dirs = {"build"};
-    layout.files = {{"solver/main.cpp", 0}};
-    Bytes program;
-    Sequence(program, {{0x1000, 10}, {0x1010, 11}}, 0x1100, 0);
-    Bytes line = LineUnit(layout, program);
-    DebugImage d{};
-    d.line = line.span();
-    d.info = info.span();
-    d.abbrev = abbrev.span();
+        r.declaredBetween.push_back(c.code + 1 + static_cast<uint64_t>(i));
+    OneRoutineImage m = OneRoutineOf(r);
+    DebugImage d = m.Image();
     LineAnswer a{};
     ASSERT_TRUE(LookupLine(d, 0x1015, a));
     EXPECT_EQ(Text(a.routine), "alpha");
@@ -80,32 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Codes, AbbrevCodeTest,
 // are found through the index; written into `image`, which keeps its place.
 void TwoCodeImage(uint64_t unit, uint64_t routine, const char* name, std::vector<uint8_t>& image, DebugImage& d)
 {
-    Bytes abbrev, info;
+    OneRoutine r{.name = name, .unitCode = unit, .routineCode = routine};
     for (uint64_t i = 0; i < 20; ++i)
-        AbbrevDecl(abbrev, 100 + i, 0x34, false, {{AtName, FormString}});
-    AbbrevDecl(abbrev, unit, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
-    AbbrevDecl(abbrev, routine, TagSubprogram, false,
-               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
-    AbbrevEnd(abbrev);
-    size_t u = BeginUnit(info, 5, 0);
-    info.uleb(unit).u32(0).u64(0x1000).u64(0x100);
-    info.uleb(routine).str(name).u64(0x1000).u32(0x100);
-    info.uleb(0);
-    EndUnit(info, u);
-    LineLayout layout;
-    layout.dirs = {"build"};
-    layout.files = {{"solver/main.cpp", 0}};
-    Bytes program;
-    Sequence(program, {{0x1000, 10}, {0x1010, 11}}, 0x1100, 0);
-    Bytes line = LineUnit(layout, program);
-    image.assign(abbrev.b.begin(), abbrev.b.end());
-    image.insert(image.end(), info.b.begin(), info.b.end());
-    image.insert(image.end(), line.b.begin(), line.b.end());
+        r.declaredAhead.push_back(100 + i);
+    OneRoutineImage m = OneRoutineOf(r);
+    image.assign(m.abbrev.b.begin(), m.abbrev.b.end());
+    image.insert(image.end(), m.info.b.begin(), m.info.b.end());
+    image.insert(image.end(), m.line.b.begin(), m.line.b.end());
     d = DebugImage{};
-    d.abbrev = ByteSpan{image.data(), abbrev.size()};
-    d.info = ByteSpan{image.data() + abbrev.size(), info.size()};
-    d.line = ByteSpan{image.data() + abbrev.size() + info.size(), line.size()};
+    d.abbrev = ByteSpan{image.data(), m.abbrev.size()};
+    d.info = ByteSpan{image.data() + m.abbrev.size(), m.info.size()};
+    d.line = ByteSpan{image.data() + m.abbrev.size() + m.info.size(), m.line.size()};
 }
 
 // A lookup never takes the index of an earlier one: here the same place

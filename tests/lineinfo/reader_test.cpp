@@ -10,6 +10,7 @@
 #include "lineinfo/dwarf/dwarfcodes.h"
 #include "lineinfo/dwarf/lineheader.h"
 #include "lineinfo/workcounts.h"
+#include "oneroutine.h"
 #include "testsupport.h"
 
 using namespace dw;
@@ -75,19 +76,13 @@ Sections MainLineTable(uint16_t version)
     return s;
 }
 
-// A unit with one subprogram "alpha" at [0x1000, 0x1100), highPc as size.
-void OneFunctionUnit(Sections& s, uint16_t version)
+// The unit of the one routine `name` at [0x1000, 0x1100), highPc as size,
+// in sections that hold no unit yet; the line table stays the test's own.
+void OneFunctionUnit(Sections& s, uint16_t version, const std::string& name = "alpha")
 {
-    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
-    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
-               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
-    AbbrevEnd(s.abbrev);
-    size_t u = BeginUnit(s.info, version, 0);
-    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
-    s.info.uleb(2).str("alpha").u64(0x1000).u32(0x100);
-    s.info.uleb(0);
-    EndUnit(s.info, u);
+    OneRoutineImage m = OneRoutineOf({.version = version, .name = name});
+    s.abbrev = m.abbrev;
+    s.info = m.info;
 }
 
 struct RowCase {
@@ -142,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{4, 1, 0x1015, 11, "main.cpp"}, RowCase{4, 2, 0x1015, 11, "solver/second.cpp"},
         RowCase{4, 3, 0x1015, 11, "third.cpp"}, RowCase{4, 0, 0x1015, 11, ""},
         RowCase{3, 2, 0x1025, 12, "solver/second.cpp"}, RowCase{2, 2, 0x1025, 12, "solver/second.cpp"}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return RowName(info.param); });
+    [](const ::testing::TestParamInfo<RowCase>& i) { return RowName(i.param); });
 
 // A faulting instruction is looked up where it stands: the row that starts
 // at it is its own.
@@ -151,7 +146,7 @@ TEST(Reader, InstructionAddressTakesTheRowStartingThere)
     Sections s = MainLineTable(5);
     OneFunctionUnit(s, 5);
     DebugImage d = s.Image();
-    for (auto [address, line] : {std::pair{0x1000, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
+    for (auto [address, line] : {std::pair{uint64_t{0x1000}, 10}, {0x1010, 11}, {0x100f, 10}, {0x1020, 12}}) {
         LineAnswer a{};
         ASSERT_TRUE(LookupCode(d, address, a));
         EXPECT_EQ(a.line, line) << std::hex << address;
@@ -785,7 +780,7 @@ TEST_P(SideBySideTest, InstructionAtARoutinesEndIsTheNextOnes)
     s.info.uleb(0);
     EndUnit(s.info, u);
     DebugImage d = s.Image();
-    for (auto [address, routine] : {std::pair{0x100f, "alpha"}, {0x1010, "beta"}, {0x10ff, "beta"}}) {
+    for (auto [address, routine] : {std::pair{uint64_t{0x100f}, "alpha"}, {0x1010, "beta"}, {0x10ff, "beta"}}) {
         LineAnswer a{};
         ASSERT_TRUE(LookupCode(d, address, a));
         EXPECT_EQ(Text(a.routine), routine) << std::hex << address;
@@ -920,16 +915,7 @@ TEST(Reader, LongNamesCutAt254)
     layout.dirs[1] = std::string(200, 'd');
     layout.files[1].first = std::string(200, 'f');
     s.line = LineUnit(layout, program);
-    AbbrevDecl(s.abbrev, 1, TagCompileUnit, true,
-               {{AtStmtList, FormSecOffset}, {AtLowPc, FormAddr}, {AtHighPc, FormData8}});
-    AbbrevDecl(s.abbrev, 2, TagSubprogram, false,
-               {{AtName, FormString}, {AtLowPc, FormAddr}, {AtHighPc, FormData4}});
-    AbbrevEnd(s.abbrev);
-    size_t u = BeginUnit(s.info, 5, 0);
-    s.info.uleb(1).u32(0).u64(0x1000).u64(0x100);
-    s.info.uleb(2).str(std::string(300, 'n')).u64(0x1000).u32(0x100);
-    s.info.uleb(0);
-    EndUnit(s.info, u);
+    OneFunctionUnit(s, 5, std::string(300, 'n'));
     // Program uses file 0; point it at file 1 through set_file.
     Bytes p;
     MainRows(p, 1);
