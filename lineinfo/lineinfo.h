@@ -8,9 +8,14 @@
 // Reads the program's own line information: for a code address, the routine,
 // source file and line. Functions over bytes already in memory: no OS
 // calls, no heap, no exceptions, small stack, so they may run in the fault
-// handler on its own stack. They keep static state (a lookup's budget and
-// abbreviation index, the checksum tables built at the first checksum, a
-// count of checksums): one call at a time, not reentrant.
+// handler on its own stack. They keep static state, one call at a time,
+// not reentrant: a lookup's budget (dwarf/budget.cpp) and abbreviation
+// index (dwarf/abbrev.cpp); the CRC-32 tables built at the first checksum
+// (debugfile/debuglink.cpp); the fixed zlib tables built at the first fixed
+// block (decode/inflate.cpp); the Zstandard decoder's tables and literal
+// buffer, about 145 KB (decode/zstd.cpp); and the work counts of
+// workcounts.h. What the run-time keeps between lookups (the known sources,
+// the unusable flag) is in runtime/linesources.cpp and lineinfounit.cpp.
 
 struct LineAnswer {
     BoundedString routine;  // unqualified name of the outermost routine

@@ -1,5 +1,5 @@
-// Reads four integers from "tovrax.in" and writes into "tovrax.out" the
-// zero-based position of the first largest of four products.
+// Reads four integers from "tovrax.in", writes into "tovrax.out" the zero-based position of the first largest
+// of four products. A "// check:" comment names its check for the tests, which find the check's line by it.
 #include "solver/main.h"
 
 #include "runtime/runerror.h"
