@@ -35,7 +35,11 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_
 endif()
 
 option(TOVRAX_AARCH64 "Also build and test the AArch64 program when the cross compiler and qemu-aarch64 are found" ON)
-if(CMAKE_CROSSCOMPILING OR NOT TOVRAX_AARCH64 OR WIN32)
+if(CMAKE_CROSSCOMPILING OR WIN32)
+    return()
+endif()
+if(NOT TOVRAX_AARCH64)
+    message(STATUS "AArch64 build: off (TOVRAX_AARCH64 is OFF)")
     return()
 endif()
 find_program(TOVRAX_AARCH64_CXX NAMES aarch64-linux-gnu-g++-12 aarch64-linux-gnu-g++)
