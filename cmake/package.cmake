@@ -11,6 +11,23 @@ if(NOT changelog_head MATCHES "^tovrax \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "debian/changelog begins '${changelog_head}', not version ${PROJECT_VERSION}")
 endif()
 
+# The packages' times (the ar members, the tar entries, the gzip headers)
+# are those of the changelog's latest entry, as the Debian build takes them,
+# so that two trees of the same source make the same packages. cpack reads
+# SOURCE_DATE_EPOCH; a value in the environment of the cpack run wins.
+find_program(TOVRAX_PARSECHANGELOG NAMES dpkg-parsechangelog)
+if(TOVRAX_PARSECHANGELOG)
+    execute_process(COMMAND ${TOVRAX_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/debian/changelog -STimestamp
+        OUTPUT_VARIABLE changelog_epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE changelog_rc)
+endif()
+if(TOVRAX_PARSECHANGELOG AND changelog_rc EQUAL 0 AND changelog_epoch MATCHES "^[0-9]+$")
+    file(WRITE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake
+        "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n    set(ENV{SOURCE_DATE_EPOCH} ${changelog_epoch})\nendif()\n")
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
+else()
+    message(STATUS "Packages: times of the cpack run (no dpkg-parsechangelog to read debian/changelog's)")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

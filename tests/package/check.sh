@@ -6,6 +6,7 @@
 #   check.sh deb             both packages from cpack, extracted into one root
 #   check.sh install-lines   the installed program names its lines through the
 #   check.sh deb-lines       build-ID debug file, and only through a matching one
+#   check.sh deb-reproducible  two cpack runs make the same bytes
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
 #   check.sh debian          dpkg-buildpackage in a copy of the source tree:
@@ -287,6 +288,22 @@ lintian)
     check_lintian "$work"/out/*.deb
     ;;
 deb-lines) check_lines "$(deb_tree)" ;;
+deb-reproducible)
+    # Two cpack runs, seconds apart and without SOURCE_DATE_EPOCH in their
+    # environment, make the same bytes: a package's times are the
+    # changelog's, not the run's.
+    for run in first second; do
+        mkdir -p "$work/$run"
+        (cd "$work/$run" && env -u SOURCE_DATE_EPOCH "$CPACK" -G DEB -B "$work/$run/out" \
+            --config "$BUILD/CPackConfig.cmake" >"$work/$run/cpack.log") ||
+            { cat "$work/$run/cpack.log" >&2; fail "cpack"; }
+        [ "$run" = first ] && sleep 2
+    done
+    for deb in "$work"/first/out/*.deb; do
+        cmp -s "$deb" "$work/second/out/$(basename "$deb")" || fail "$(basename "$deb") differs between two runs"
+    done
+    [ -n "$(ls "$work"/first/out/*.deb)" ] || fail "no packages"
+    ;;
 debian)
     debian_packages
     program=$work/root/usr/bin/tovrax
