@@ -7,6 +7,7 @@
 #   check.sh install-lines   the installed program names its lines through the
 #   check.sh deb-lines       build-ID debug file, and only through a matching one
 #   check.sh deb-reproducible  two cpack runs make the same bytes
+#   check.sh autopkgtest     the package's own tests against its unpacked program
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
 #   check.sh debian          dpkg-buildpackage in a copy of the source tree:
@@ -288,6 +289,27 @@ lintian)
     check_lintian "$work"/out/*.deb
     ;;
 deb-lines) check_lines "$(deb_tree)" ;;
+autopkgtest)
+    # The package's own tests (debian/tests/control), each run as the test
+    # runner runs it: the program from the unpacked package on PATH, a
+    # directory of its own.
+    root=$(deb_tree)
+    tests=$(sed -n 's/^Tests: *//p' "$SOURCE/debian/tests/control")
+    [ -n "$tests" ] || fail "debian/tests/control names no test"
+    for t in $tests; do
+        [ -x "$SOURCE/debian/tests/$t" ] || fail "debian/tests/$t is not an executable file"
+        mkdir -p "$work/adt-$t" "$work/run-$t"
+        if [ -n "$RUNNER" ]; then
+            printf '#!/bin/sh\nexec %s %s "$@"\n' "$RUNNER" "$root/bin/tovrax" >"$work/run-$t/tovrax"
+            chmod +x "$work/run-$t/tovrax"
+            path=$work/run-$t
+        else
+            path=$root/bin
+        fi
+        AUTOPKGTEST_TMP=$work/adt-$t PATH="$path:$PATH" "$SOURCE/debian/tests/$t" >"$work/adt-$t.log" 2>&1 ||
+            { cat "$work/adt-$t.log" >&2; fail "debian/tests/$t failed"; }
+    done
+    ;;
 deb-reproducible)
     # Two cpack runs, seconds apart and without SOURCE_DATE_EPOCH in their
     # environment, make the same bytes: a package's times are the
