@@ -124,6 +124,13 @@ static inline void WideMatch(uint8_t* op, size_t off, size_t n)
     } while (op < e);
 }
 
+// Why bytes past limit are refused: limit is the output's end, or the most
+// a block may make when that comes first.
+static inline ZstdResult NoRoom(const uint8_t* limit, const uint8_t* end)
+{
+    return limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge;
+}
+
 struct Sequence {
     uint32_t ll, ml, of;
 };
@@ -138,7 +145,7 @@ static inline ZstdResult Run(const Sequence& q, const uint8_t*& lit, const uint8
     if (q.ll > static_cast<size_t>(litEnd - lit))
         return ZstdResult::LiteralsOverrun;
     if (total > static_cast<size_t>(limit - op))
-        return limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge;
+        return NoRoom(limit, end);
     if (q.of == 0)
         return ZstdResult::OffsetZero;
     if (q.of > static_cast<size_t>(op - frameStart) + q.ll)
@@ -213,7 +220,7 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         if (at != n || at > 1)
             return ZstdRefuse(s, ZstdResult::NoSequencesLong);
         if (s.litSize > static_cast<size_t>(limit - op))
-            return ZstdRefuse(s, limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge);
+            return ZstdRefuse(s, NoRoom(limit, end));
         std::memcpy(op, lit, s.litSize);
         op += s.litSize;
         return true;
@@ -265,7 +272,7 @@ bool ZstdRunSequences(ZstdState& s, const uint8_t* p, size_t n, uint8_t* frameSt
         return ZstdRefuse(s, ZstdResult::SequenceStreamNotExact);
     size_t left = static_cast<size_t>(litEnd - lit);
     if (left > static_cast<size_t>(limit - op))
-        return ZstdRefuse(s, limit == end ? ZstdResult::OutputFull : ZstdResult::BlockOutputTooLarge);
+        return ZstdRefuse(s, NoRoom(limit, end));
     std::memcpy(op, lit, left);
     op += left;
     return true;
