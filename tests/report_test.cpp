@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "runtime/inoutres.h"
@@ -40,12 +41,12 @@ TEST(Report, WalkStopsAtAFrameItMustNotFollow)
     Frame* b = s.At(320);
     Frame* nullReturn = s.At(384);
     Frame* last = s.At(448);
-    *a = {lower, 0xA1};
-    *lower = {s.At(512), 0xC3};
-    *self = {self, 0xD4};
-    *b = {nullReturn, 0xB1};
-    *nullReturn = {last, 0};
-    *last = {nullptr, 0xC5};
+    SetFrame(a, lower, 0xA1);
+    SetFrame(lower, s.At(512), 0xC3);
+    SetFrame(self, self, 0xD4);
+    SetFrame(b, nullReturn, 0xB1);
+    SetFrame(nullReturn, last, 0);
+    SetFrame(last, nullptr, 0xC5);
     struct Case {
         const char* name;
         Frame* start;
@@ -74,16 +75,17 @@ TEST(Report, WalkStopsAtAFrameItMustNotFollow)
 // 9 lines at most on a device, 257 on a file.
 TEST(Report, WalkDepthLimits)
 {
-    ForgedStack s;
     const size_t count = 300;
-    std::vector<Frame> chain(count + 1);
+    // Two words a frame, with room on either side of each frame pointer.
+    std::vector<uintptr_t> words(2 * (count + 1) + 16);
+    auto frame = [&](size_t i) { return reinterpret_cast<Frame*>(&words[8 + 2 * i]); };
     for (size_t i = 0; i < count; i++)
-        chain[i] = {&chain[i + 1], 0x1000 + i};
-    chain[count] = {nullptr, 0};
+        SetFrame(frame(i), frame(i + 1), 0x1000 + i);
+    SetFrame(frame(count), nullptr, 0);
 
     RunResult r = RunInChild([&] {
         StartRunTime();
-        HandleErrorAddrFrame(3, reinterpret_cast<void*>(0x30), chain.data());
+        HandleErrorAddrFrame(3, reinterpret_cast<void*>(0x30), frame(0));
     });
     std::vector<std::string> lines = Lines(r);
     ASSERT_EQ(lines.size(), 2u + 9u + 1u);
@@ -95,7 +97,7 @@ TEST(Report, WalkDepthLimits)
     InOutRes = 0;
     Rewrite(file);
     ASSERT_EQ(InOutRes, 0);
-    Dump_Stack(file, chain.data());
+    Dump_Stack(file, frame(0));
     Close(file);
     std::vector<std::string> fileLines;
     ASSERT_TRUE(SplitCrLf(ReadFile(dir.File("walk")), fileLines));
@@ -169,9 +171,9 @@ TEST(Report, NestedErrors)
 {
     ForgedStack s;
     Frame* a = s.At(0);
-    *a = {s.At(64), 0xF0};
-    *s.At(64) = {s.At(128), 0xF1};
-    *s.At(128) = {nullptr, 0xF2};
+    SetFrame(a, s.At(64), 0xF0);
+    SetFrame(s.At(64), s.At(128), 0xF1);
+    SetFrame(s.At(128), nullptr, 0xF2);
 
     RunResult first = RunInChild([&] {
         StartRunTime();
@@ -200,27 +202,33 @@ volatile int* volatile NullPointer = nullptr;
     return depth < (1 << 30) ? Recurse(depth + 1) + pad[0] : 0;
 }
 
-// Processor faults become run-time errors at the faulting instruction.
+// Processor faults become run-time errors at the faulting instruction. An
+// operation the processor does not fault on (integer division by zero on
+// AArch64 and RISC-V) goes on as the program's own code.
 TEST(Faults, BecomeRunTimeErrors)
 {
     struct Case {
         const char* name;
         void (*fault)();
         int code;
+        bool traps;  // whether the processor faults at all
     } cases[] = {
-        {"access violation", [] { *NullPointer = 1; }, 216},
-#if !defined(__aarch64__)  // AArch64 integer division does not trap: it gives 0
-        {"integer division by zero", [] { Zero = 10 / Zero; }, 200},
-#endif
-        {"stack overflow", [] { Recurse(0); }, 202},
-        {"illegal instruction", [] { __builtin_trap(); }, 216},
+        {"access violation", [] { *NullPointer = 1; }, 216, true},
+        {"integer division by zero", [] { Zero = 10 / Zero; }, 200, IntegerDivisionTraps()},
+        {"stack overflow", [] { Recurse(0); }, 202, true},
+        {"illegal instruction", [] { __builtin_trap(); }, 216, true},
     };
     for (const Case& c : cases) {
         RunResult r = RunInChild([&] {
             StartRunTime();
             c.fault();
+            _exit(0);
         });
         ASSERT_TRUE(r.exited) << c.name;
+        if (!c.traps) {
+            EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
+            continue;
+        }
         EXPECT_EQ(r.status, c.code) << c.name;
         std::vector<std::string> lines = Lines(r);
         ASSERT_GE(lines.size(), 3u) << c.name;

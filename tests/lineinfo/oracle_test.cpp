@@ -18,14 +18,17 @@ struct Mismatch {
 
 class OracleTest : public ::testing::TestWithParam<std::string> {};
 
-// The oracle that reads the fixture's machine.
+// The oracle that reads the fixture's machine: another processor's
+// fixture names it first.
 std::string Addr2lineFor(const std::string& fixture)
 {
-#ifdef LINEINFO_AARCH64_ADDR2LINE
-    if (fixture.rfind("aarch64_", 0) == 0)
-        return LINEINFO_AARCH64_ADDR2LINE;
-#endif
-    (void)fixture;
+    struct Oracle {
+        const char* prefix;
+        const char* addr2line;
+    };
+    for (const Oracle& o : std::vector<Oracle>{LINEINFO_CROSS_ORACLES})
+        if (fixture.rfind(o.prefix, 0) == 0)
+            return o.addr2line;
     return LINEINFO_ADDR2LINE;
 }
 
@@ -138,10 +141,9 @@ TEST_P(OracleTest, NestedRoutinesAreNamed)
 INSTANTIATE_TEST_SUITE_P(Fixtures, OracleTest,
                          ::testing::ValuesIn(std::vector<std::string>{LINEINFO_FIXTURE_NAMES}),
                          FixtureTestName);
-#ifdef LINEINFO_AARCH64_FIXTURE_NAMES
-INSTANTIATE_TEST_SUITE_P(AArch64, OracleTest,
-                         ::testing::ValuesIn(std::vector<std::string>{LINEINFO_AARCH64_FIXTURE_NAMES}),
-                         FixtureTestName);
-#endif
+// Each other processor's fixtures, where its tools are found.
+const std::vector<std::string> CrossFixtures{LINEINFO_CROSS_FIXTURE_NAMES};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OracleTest);
+INSTANTIATE_TEST_SUITE_P(OtherProcessors, OracleTest, ::testing::ValuesIn(CrossFixtures), FixtureTestName);
 
 }  // namespace

@@ -23,9 +23,9 @@ namespace {
 // The ForgedStack page holds three frames returning to 0xF0, 0xF1, 0xF2.
 Frame* ForgedChain(ForgedStack& s)
 {
-    *s.At(0) = {s.At(64), 0xF0};
-    *s.At(64) = {s.At(128), 0xF1};
-    *s.At(128) = {nullptr, 0xF2};
+    SetFrame(s.At(0), s.At(64), 0xF0);
+    SetFrame(s.At(64), s.At(128), 0xF1);
+    SetFrame(s.At(128), nullptr, 0xF2);
     return s.At(0);
 }
 
@@ -124,8 +124,8 @@ TEST(GetLineInfo, FailedFirstLineLeavesThePlainFormForGood)
         CHILD_CHECK(second == Plain(start + 2),
                     "a later line, with the file there, is \"" + second + "\", not plain");
         ForgedStack s;
-        *s.At(0) = {s.At(64), static_cast<uintptr_t>(start + 3)};
-        *s.At(64) = {nullptr, static_cast<uintptr_t>(start + 4)};
+        SetFrame(s.At(0), s.At(64), static_cast<uintptr_t>(start + 3));
+        SetFrame(s.At(64), nullptr, static_cast<uintptr_t>(start + 4));
         HandleErrorAddrFrame(106, reinterpret_cast<void*>(start + 1), s.At(0));
     });
     EXPECT_EQ(r.status, 106) << r.failed;

@@ -90,7 +90,7 @@ TEST(AltStack, OverflowInTheReportEndsAsAStackOverflow)
 
 // Faults by a store to address 0 with the frame pointer at frame, where the
 // handler's report starts its walk; false on a processor this test has no
-// such store for.
+// such store for, which fails the test: each processor gives one.
 bool FaultWithFrame(Frame* frame)
 {
 #if defined(__x86_64__)
@@ -98,6 +98,9 @@ bool FaultWithFrame(Frame* frame)
     __builtin_unreachable();
 #elif defined(__aarch64__)
     asm volatile("mov x29, %0\n\tmov x1, #0\n\tstrb wzr, [x1]" : : "r"(frame) : "x1", "memory");
+    __builtin_unreachable();
+#elif defined(__riscv) && __riscv_xlen == 64
+    asm volatile("mv s0, %0\n\tsb zero, 0(zero)" : : "r"(frame) : "memory");
     __builtin_unreachable();
 #else
     (void)frame;
@@ -117,8 +120,7 @@ TEST(FaultHandler, WalkThatFaultsInsideTheHandlerEndsQuietly)
         if (!FaultWithFrame(a))
             _exit(77);
     });
-    if (r.exited && r.status == 77)
-        GTEST_SKIP() << "no frame-pointer store for this processor";
+    ASSERT_FALSE(r.exited && r.status == 77) << "no frame-pointer store for this processor in FaultWithFrame";
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 216);
     std::vector<std::string> lines = Lines(r);

@@ -1,6 +1,7 @@
 #include "tests/support/refuse.h"
 
 #include <cstddef>
+#include <elf.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -8,11 +9,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-inline constexpr unsigned OwnArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-inline constexpr unsigned OwnArch = AUDIT_ARCH_AARCH64;
-#endif
+// The linker's name for the ELF header of the test program's own image.
+extern "C" const Elf64_Ehdr __ehdr_start;
+
+// The filter's name for the processor the calls come from: the machine of
+// the program's own ELF header, as a 64-bit little-endian one.
+static unsigned OwnArch()
+{
+    return __ehdr_start.e_machine | __AUDIT_ARCH_64BIT | __AUDIT_ARCH_LE;
+}
 
 static sock_filter Statement(unsigned short code, unsigned k)
 {
@@ -30,7 +35,7 @@ bool RefuseCalls(const std::vector<Refusal>& refusals)
     const unsigned arg0At = offsetof(seccomp_data, args);  // low half on a little-endian machine
     std::vector<sock_filter> program = {
         Statement(BPF_LD | BPF_W | BPF_ABS, archAt),
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, OwnArch, 1, 0),
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, OwnArch(), 1, 0),
         Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         Statement(BPF_LD | BPF_W | BPF_ABS, nrAt),
     };

@@ -36,8 +36,8 @@ Frame* ChainIntoUnmapped(ForgedStack& s)
 {
     Frame* a = s.At(0);
     Frame* b = s.At(64);
-    *a = {b, 0xA1};
-    *b = {reinterpret_cast<Frame*>(s.Unmapped()), 0xB2};
+    SetFrame(a, b, 0xA1);
+    SetFrame(b, s.Unmapped(), 0xB2);
     return a;
 }
 

@@ -11,19 +11,26 @@
 // What the process entry and the core module do before the main program.
 void StartRunTime();
 
-// A frame as the walk reads it: the caller's frame, then the return address.
-struct Frame {
-    Frame* next;
-    uintptr_t ret;
-};
+// A frame as the walk is handed it: the frame pointer of a routine. Its
+// record (the caller's frame and the return address) lies where the
+// processor keeps it, at offsets from the frame pointer that SetFrame takes
+// from the processor's contract (textio/linux/processor.h).
+struct Frame;
+void SetFrame(Frame* frame, Frame* next, uintptr_t ret);
 
-// Two pages: forged frames in the first, the second unreadable.
+// Whether an integer division by zero faults on this processor.
+bool IntegerDivisionTraps();
+
+// Two pages: forged frames in the first, the second unreadable. A frame's
+// record lies within a few words of its frame pointer, on either side.
 struct ForgedStack {
+    static constexpr size_t Room = 64;
     uint8_t* base;
     ForgedStack();
     ~ForgedStack();
-    Frame* At(size_t offset) { return reinterpret_cast<Frame*>(base + offset); }
-    uintptr_t Unmapped() const { return reinterpret_cast<uintptr_t>(base + 4096); }
+    Frame* At(size_t offset) { return reinterpret_cast<Frame*>(base + Room + offset); }
+    // A frame whose record lies in the unreadable page.
+    Frame* Unmapped() const { return reinterpret_cast<Frame*>(base + 4096 + Room); }
 };
 
 // Two forged frames returning to 0xA1 and 0xB2, the second naming a caller

@@ -94,16 +94,26 @@ static uint16_t FaultCode(int sig, const SigInfo& si, uintptr_t sp)
     }
 }
 
+// Where the processor's sigaction record has a restorer, every action goes
+// through the program's own: there is no C library to supply one. A record
+// without one (RISC-V) leaves the return from a handler to the kernel.
+template <typename Action>
+static void SetRestorer(Action& sa)
+{
+    if constexpr (requires { sa.restorer; }) {
+        sa.flags |= SA_RESTORER;
+        sa.restorer = SignalRestorer;
+    }
+}
+
 // A fault signal that another process sent (kill, sigqueue) is no fault of
 // this program: it takes the signal's default action, as any program would.
-// Every action goes through the program's own restorer: there is no C
-// library to supply one.
 static SigAction ActionOf(uintptr_t handler, unsigned long flags)
 {
     SigAction sa{};
     sa.handler = handler;
-    sa.flags = flags | SA_RESTORER;
-    sa.restorer = SignalRestorer;
+    sa.flags = flags;
+    SetRestorer(sa);
     return sa;
 }
 
@@ -130,7 +140,7 @@ static void FaultSignal(int sig, SigInfo* si, void* context)
     faults = faults + 1;
     if (faults > FaultLimit)
         do_exitprocess(code);
-    OnFault(code, reinterpret_cast<void*>(ContextPc(context)), reinterpret_cast<void*>(ContextFrame(context)));
+    OnFault(code, reinterpret_cast<void*>(ContextPc(context)), FaultFrame(context, code == 202));
 }
 
 // The policy for signals raised by a failing write, in this one place: each

@@ -23,14 +23,33 @@ struct ElfRela {
     int64_t addend;
 };
 
-inline constexpr int64_t DT_NULL = 0, DT_RELA = 7, DT_RELASZ = 8, DT_RELAENT = 9;
+struct ElfSym {
+    uint32_t name;
+    uint8_t info, other;
+    uint16_t section;
+    uint64_t value, size;
+};
 
-// A static position-independent program relocates itself: every relocation
-// is "load bias + addend" into a word of its own image. Any other kind would
-// need a symbol table the program does not have; it ends the start-up.
+inline constexpr int64_t DT_NULL = 0, DT_RELA = 7, DT_RELASZ = 8, DT_RELAENT = 9, DT_SYMTAB = 6;
+inline constexpr uint16_t SHN_UNDEF = 0, SHN_ABS = 0xFFF1;
+
+// A symbol's run-time value: 0 for an undefined (weak) one, an absolute one
+// as it is, any other moved by the load bias.
+uint64_t SymbolValue(const ElfSym& sym, uint64_t bias)
+{
+    if (sym.section == SHN_UNDEF)
+        return 0;
+    return sym.section == SHN_ABS ? sym.value : bias + sym.value;
+}
+
+// A static position-independent program relocates itself, each relocation
+// into a word of its own image: "load bias + addend", or "symbol + addend"
+// for a symbol of its own dynamic symbol table (a linker may emit the
+// latter for a global reached through the GOT). Any other kind would need
+// what the program does not have; it ends the start-up.
 void ApplyRelocations(const ElfDyn* dynamic, uint64_t bias)
 {
-    uint64_t table = 0, size = 0, entry = sizeof(ElfRela);
+    uint64_t table = 0, size = 0, entry = sizeof(ElfRela), symbols = 0;
     for (const ElfDyn* d = dynamic; d->tag != DT_NULL; d++) {
         if (d->tag == DT_RELA)
             table = d->value;
@@ -38,12 +57,22 @@ void ApplyRelocations(const ElfDyn* dynamic, uint64_t bias)
             size = d->value;
         else if (d->tag == DT_RELAENT)
             entry = d->value;
+        else if (d->tag == DT_SYMTAB)
+            symbols = d->value;
     }
     for (uint64_t at = 0; table != 0 && at + sizeof(ElfRela) <= size; at += entry) {
         const ElfRela* r = reinterpret_cast<const ElfRela*>(bias + table + at);
-        if ((r->info & 0xFFFFFFFF) != kernel::RelativeRelocation)
+        uint64_t* word = reinterpret_cast<uint64_t*>(bias + r->offset);
+        uint32_t type = r->info & 0xFFFFFFFF;
+        uint64_t addend = static_cast<uint64_t>(r->addend);
+        if (type == kernel::RelativeRelocation) {
+            *word = bias + addend;
+        } else if (type == kernel::SymbolicRelocation && symbols != 0) {
+            const ElfSym* sym = reinterpret_cast<const ElfSym*>(bias + symbols) + (r->info >> 32);
+            *word = SymbolValue(*sym, bias) + addend;
+        } else {
             kernel::ExitGroup(127);
-        *reinterpret_cast<uint64_t*>(bias + r->offset) = bias + static_cast<uint64_t>(r->addend);
+        }
     }
 }
 

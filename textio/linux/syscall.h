@@ -1,7 +1,8 @@
 #pragma once
 // The system calls of the Linux layer over the processor's raw call. Each
 // returns the kernel's result: >= 0, or -errno. The constants and records
-// here are the same on every 64-bit Linux processor this layer supports.
+// here are the same on every 64-bit Linux processor this layer supports;
+// the sigaction record (SigAction) is the processor's (processor.h).
 // They carry the kernel's names, so this header does not go together with
 // the C library's headers, which define the same names as macros.
 #include <cstddef>
@@ -131,14 +132,6 @@ inline constexpr unsigned long SA_SIGINFO = 0x4, SA_RESTORER = 0x04000000, SA_ON
 inline constexpr uintptr_t SIG_DFL = 0, SIG_IGN = 1;
 inline constexpr int SEGV_MAPERR = 1, SEGV_ACCERR = 2, FPE_INTDIV = 1;
 
-// The kernel's own sigaction record (not the C library's); the mask is one
-// 64-bit word.
-struct SigAction {
-    uintptr_t handler;
-    unsigned long flags;
-    void (*restorer)();
-    uint64_t mask;
-};
 struct SigInfo {
     int32_t signo;
     int32_t errnum;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/linux/generic.h"
 #include "textio/linux/signals.h"
 
 namespace kernel {
@@ -23,53 +24,23 @@ inline long Syscall(long number, long a = 0, long b = 0, long c = 0, long d = 0,
     return x0;
 }
 
-// The generic table: there is no open, stat or readlink, only the *at calls.
-namespace nr {
-inline constexpr long fcntl = 25;
-inline constexpr long ftruncate = 46;
-inline constexpr long openat = 56;
-inline constexpr long close = 57;
-inline constexpr long read = 63;
-inline constexpr long write = 64;
-inline constexpr long ppoll = 73;
-inline constexpr long readlinkat = 78;
-inline constexpr long fstat = 80;
-inline constexpr long exit = 93;
-inline constexpr long exit_group = 94;
-inline constexpr long kill = 129;
-inline constexpr long tgkill = 131;
-inline constexpr long sigaltstack = 132;
-inline constexpr long rt_sigaction = 134;
-inline constexpr long rt_sigprocmask = 135;
-inline constexpr long rt_sigreturn = 139;
-inline constexpr long getpid = 172;
-inline constexpr long gettid = 178;
-inline constexpr long munmap = 215;
-inline constexpr long mmap = 222;
-inline constexpr long mprotect = 226;
-inline constexpr long statx = 291;
-}  // namespace nr
-
-// fstat's record in the generic layout, the older call statx replaced; the
-// fields the layer reads.
-struct KernelStat {
-    uint64_t dev, ino;
-    uint32_t mode, nlink, uid, gid;
-    uint64_t rdev, pad1;
-    int64_t size;
-    int32_t blksize, pad2;
-    int64_t blocks;
-    uint64_t atime, atimeNsec, mtime, mtimeNsec, ctime, ctimeNsec;
-    uint32_t unused[2];
+// The kernel's sigaction record, with the restorer SA_RESTORER names; the
+// mask is one 64-bit word.
+struct SigAction {
+    uintptr_t handler;
+    unsigned long flags;
+    void (*restorer)();
+    uint64_t mask;
 };
-static_assert(sizeof(KernelStat) == 128);
 
 // The signals by which the processor reports a fault, SIGTRAP for a
 // breakpoint instruction (brk, which is what the compiler emits for a
-// trap). Integer division never faults.
+// trap). Integer division never faults: a quotient by zero is 0.
 inline constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+inline constexpr bool IntegerDivisionTraps = false;
 
 inline constexpr uint32_t RelativeRelocation = 1027;  // R_AARCH64_RELATIVE
+inline constexpr uint32_t SymbolicRelocation = 257;   // R_AARCH64_ABS64
 
 // A kernel is built for pages of 4, 16 or 64 KiB; the program runs on any.
 inline constexpr size_t LargestPageSize = 64 * 1024;
@@ -79,6 +50,9 @@ inline constexpr size_t LargestPageSize = 64 * 1024;
 // just above it.
 inline constexpr int FrameRecordNext = 0;
 inline constexpr int FrameRecordReturn = 1;
+// With -mno-omit-leaf-frame-pointer a routine that calls nothing keeps the
+// same record.
+inline constexpr bool LeafKeepsReturn = true;
 
 // ucontext: uc_flags, uc_link, uc_stack (24 bytes), uc_sigmask (8) and 120
 // bytes of room for a larger mask, then the 16-aligned sigcontext at 176:
@@ -99,6 +73,11 @@ inline uintptr_t ContextSp(const void* ucontext)
 inline uintptr_t ContextPc(const void* ucontext)
 {
     return ContextWord(ucontext, ContextX0 + 32);
+}
+// The link register, x30.
+inline uintptr_t ContextReturn(const void* ucontext)
+{
+    return ContextWord(ucontext, ContextX0 + 30);
 }
 
 // GuardState (stubs.h) as stubs.cpp uses it: x19-x28, x29, x30 (the return

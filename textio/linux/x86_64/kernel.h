@@ -60,10 +60,22 @@ struct KernelStat {
 };
 static_assert(sizeof(KernelStat) == 144);
 
-// The signals by which the processor reports a fault.
+// The kernel's sigaction record, with the restorer SA_RESTORER names; the
+// mask is one 64-bit word.
+struct SigAction {
+    uintptr_t handler;
+    unsigned long flags;
+    void (*restorer)();
+    uint64_t mask;
+};
+
+// The signals by which the processor reports a fault. Integer division by
+// zero faults (SIGFPE).
 inline constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+inline constexpr bool IntegerDivisionTraps = true;
 
 inline constexpr uint32_t RelativeRelocation = 8;  // R_X86_64_RELATIVE
+inline constexpr uint32_t SymbolicRelocation = 1;  // R_X86_64_64
 
 // The kernel's pages are 4 KiB on x86-64, whatever the kernel.
 inline constexpr size_t LargestPageSize = 4096;
@@ -72,6 +84,9 @@ inline constexpr size_t LargestPageSize = 4096;
 // caller's rbp there, the return address the call pushed just above it.
 inline constexpr int FrameRecordNext = 0;
 inline constexpr int FrameRecordReturn = 1;
+// With -mno-omit-leaf-frame-pointer a routine that calls nothing keeps the
+// same record.
+inline constexpr bool LeafKeepsReturn = true;
 
 // ucontext: uc_flags, uc_link, uc_stack (24 bytes), then the saved general
 // registers from offset 40 in the order r8-r15, rdi, rsi, rbp, rbx, rdx,
@@ -91,6 +106,11 @@ inline uintptr_t ContextSp(const void* ucontext)
 inline uintptr_t ContextPc(const void* ucontext)
 {
     return ContextRegister(ucontext, 16);
+}
+// A call keeps the return address on the stack: there is no return register.
+inline uintptr_t ContextReturn(const void*)
+{
+    return 0;
 }
 
 // The size of GuardState's register block and where its active flag lies;
