@@ -5,7 +5,7 @@
 # those files.
 include_guard(GLOBAL)
 
-set(TOVRAX_LINUX_PROCESSORS x86_64 aarch64)
+set(TOVRAX_LINUX_PROCESSORS x86_64 aarch64 riscv64)
 
 set(TOVRAX_LINUX_DIR ${CMAKE_CURRENT_LIST_DIR}/../textio/linux)
 
