@@ -60,6 +60,12 @@ bool FormReference(const Unit& u, const AttrValue& v, uint64_t& offset)
     return false;
 }
 
+bool FormEntry(const Unit& u, const AttrValue& v, EntryRef& out)
+{
+    out.image = u.image;
+    return FormReference(u, v, out.offset);
+}
+
 bool IsDiscardedStart(uint64_t start, uint8_t addrSize)
 {
     uint64_t ones = addrSize >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * addrSize)) - 1;
