@@ -103,4 +103,27 @@ TEST_F(Dwz, EachProgramAloneReportsAsBefore)
     EXPECT_EQ(ProbeReport(probeDwz), probeReport);
 }
 
+// dwz -m over the program and the probe together, as a package of several
+// programs has them: the entries both hold move to a common file that each
+// names. Beside them, the reports are the same as before; without it, the
+// routines named there go unnamed and the lines stay.
+TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
+{
+    std::string program = Copy(ProgramPath(), "plain", "tovrax");
+    std::string probe = Copy(ProbePath(), "plain", "probe");
+    std::string programDwz = Copy(ProgramPath(), "multi", "tovrax");
+    std::string probeDwz = Copy(ProbePath(), "multi", "probe");
+    Shell("cd " + Q(dir.File("multi")) + " && dwz -m common tovrax probe");
+    std::string reports = ProgramReports(program), probeReport = ProbeReport(probe);
+    EXPECT_EQ(ProgramReports(programDwz), reports);
+    EXPECT_EQ(ProbeReport(probeDwz), probeReport);
+    std::filesystem::remove(dir.File("multi/common"));
+    // The program's main routine is named in the common file alone (the
+    // probe's other routines keep names of their own).
+    std::string unnamed = ProgramReports(programDwz);
+    EXPECT_EQ(NamedLines(unnamed), 0) << unnamed;
+    EXPECT_TRUE(std::regex_search(unnamed, std::regex("  \\$[0-9A-F]+ line [0-9]+ of solver/main.cpp")))
+        << unnamed;
+}
+
 }  // namespace
