@@ -22,6 +22,13 @@ std::string Q(const std::string& path)
     return ShellQuote(path);
 }
 
+// The report with its addresses as "$A": a position-independent program
+// is loaded at another place each run.
+std::string Unplaced(const std::string& report)
+{
+    return std::regex_replace(report, std::regex("\\$[0-9A-F]{8,16}"), "$$A");
+}
+
 struct Dwz : ::testing::Test {
     TempDir dir;
     std::string work = dir.File("work");
@@ -41,11 +48,16 @@ struct Dwz : ::testing::Test {
         std::filesystem::copy_file(file, to);
         return to;
     }
-    static void Shell(const std::string& command)
+    // Runs dwz by command; what it said when it refused, or "". dwz 0.15
+    // does not read clang's DWARF 5 (its .debug_addr): the sanitizer build's.
+    static std::string RunDwz(const std::string& command)
     {
         int status = 0;
         std::string said = RunCapture(command + " 2>&1", &status);
-        ASSERT_EQ(status, 0) << command << ": " << said;
+        if (status == 0)
+            return "";
+        EXPECT_NE(said.find(".debug_addr"), std::string::npos) << command << ": " << said;
+        return said.empty() ? "dwz failed" : said;
     }
     // The program's reports for a missing input and for a bad fourth token.
     std::string ProgramReports(const std::string& program)
@@ -59,7 +71,7 @@ struct Dwz : ::testing::Test {
         RunResult bad = RunProgram(o);
         EXPECT_EQ(missing.status, 2);
         EXPECT_EQ(bad.status, 106);
-        return missing.out + bad.out;
+        return Unplaced(missing.out + bad.out);
     }
     // The probe's report for a missing file three calls deep.
     std::string ProbeReport(const std::string& probe)
@@ -70,14 +82,14 @@ struct Dwz : ::testing::Test {
         WriteFile(work + "/probe.in", "3 1");
         RunResult r = RunProgram(o);
         EXPECT_EQ(r.status, 2);
-        return r.out;
+        return Unplaced(r.out);
     }
 };
 
 // Report lines that name a routine: "  $ADDR  name, line N of source".
 int NamedLines(const std::string& report)
 {
-    std::regex named("  \\$[0-9A-F]+  [A-Za-z_][A-Za-z0-9_]*, +line [0-9]+ of [^\r]+");
+    std::regex named("  \\$A  [A-Za-z_][A-Za-z0-9_]*, +line [0-9]+ of [^\r]+");
     int n = 0;
     std::vector<std::string> lines;
     EXPECT_TRUE(SplitCrLf(report, lines)) << report;
@@ -93,8 +105,9 @@ TEST_F(Dwz, EachProgramAloneReportsAsBefore)
     std::string probe = Copy(ProbePath(), "plain", "probe");
     std::string programDwz = Copy(ProgramPath(), "dwz", "tovrax");
     std::string probeDwz = Copy(ProbePath(), "dwz", "probe");
-    Shell("dwz " + Q(programDwz));
-    Shell("dwz " + Q(probeDwz));
+    std::string refused = RunDwz("dwz " + Q(programDwz)) + RunDwz("dwz " + Q(probeDwz));
+    if (!refused.empty())
+        GTEST_SKIP() << "dwz cannot rewrite this build: " << refused;
     std::string reports = ProgramReports(program);
     EXPECT_GT(NamedLines(reports), 0) << reports;
     EXPECT_EQ(ProgramReports(programDwz), reports);
@@ -113,7 +126,9 @@ TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
     std::string probe = Copy(ProbePath(), "plain", "probe");
     std::string programDwz = Copy(ProgramPath(), "multi", "tovrax");
     std::string probeDwz = Copy(ProbePath(), "multi", "probe");
-    Shell("cd " + Q(dir.File("multi")) + " && dwz -m common tovrax probe");
+    std::string refused = RunDwz("cd " + Q(dir.File("multi")) + " && dwz -m common tovrax probe");
+    if (!refused.empty())
+        GTEST_SKIP() << "dwz cannot rewrite this build: " << refused;
     std::string reports = ProgramReports(program), probeReport = ProbeReport(probe);
     EXPECT_EQ(ProgramReports(programDwz), reports);
     EXPECT_EQ(ProbeReport(probeDwz), probeReport);
@@ -122,8 +137,7 @@ TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
     // probe's other routines keep names of their own).
     std::string unnamed = ProgramReports(programDwz);
     EXPECT_EQ(NamedLines(unnamed), 0) << unnamed;
-    EXPECT_TRUE(std::regex_search(unnamed, std::regex("  \\$[0-9A-F]+ line [0-9]+ of solver/main.cpp")))
-        << unnamed;
+    EXPECT_TRUE(std::regex_search(unnamed, std::regex("  \\$A line [0-9]+ of solver/main.cpp"))) << unnamed;
 }
 
 }  // namespace

@@ -73,7 +73,12 @@ TEST_P(AltFileTest, NamesOnlyFromTheCheckedFile)
     std::string program = dir + "/tovrax", probe = dir + "/probe";
     std::filesystem::copy_file(ProgramFile, program);
     std::filesystem::copy_file(TOVRAX_DEFAULT_PROBE, probe);
-    Shell("cd " + ShellQuote(dir) + " && dwz -m common tovrax probe");
+    int status = 0;
+    std::string said = RunCapture("cd " + ShellQuote(dir) + " && dwz -m common tovrax probe 2>&1", &status);
+    // dwz 0.15 does not read clang's DWARF 5 (its .debug_addr): the sanitizer build's.
+    if (status != 0 && said.find(".debug_addr") != std::string::npos)
+        GTEST_SKIP() << "dwz cannot rewrite this build: " << said;
+    ASSERT_EQ(status, 0) << said;
     std::string id = BuildIdHex(dir + "/common", t.File("scratch"));
     ASSERT_GE(id.size(), 4u);
     c.place(dir, root, id);
