@@ -9,8 +9,8 @@
 // source file and line. Functions over bytes already in memory: no OS
 // calls, no heap, no exceptions, small stack, so they may run in the fault
 // handler on its own stack. They keep static state, one call at a time,
-// not reentrant: a lookup's budget (dwarf/budget.cpp) and abbreviation
-// index (dwarf/abbrev.cpp); the CRC-32 tables built at the first checksum
+// not reentrant: a lookup's budget (dwarf/budget.cpp) and the indexes of
+// the abbreviation tables it read, about 130 KB (dwarf/abbrev.cpp); the CRC-32 tables built at the first checksum
 // (debugfile/debuglink.cpp); the fixed zlib tables built at the first fixed
 // block (decode/inflate.cpp); the Zstandard decoder's tables and literal
 // buffer, about 145 KB (decode/zstd.cpp); and the work counts of

@@ -1,5 +1,6 @@
 #include "runtime/linesources.h"
 
+#include "lineinfo/debugfile/altlink.h"
 #include "lineinfo/debugfile/debugfile.h"
 #include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/debugfile/knownsources.h"
@@ -9,6 +10,13 @@
 
 static MappedFile Image;
 static MappedFile DebugFile;
+// The file the information's shared entries were moved to, its image and
+// its decoded compressed sections: found, mapped and read again at each
+// opening, and closed with the others.
+static MappedFile AltFile;
+static DebugImage AltImage;
+static MappedMemory AltUnpacked;
+static AltRefusal AltWhy = AltRefusal::NoLink;
 static KnownSources Known;
 // The compressed sections of the information, decoded: kept with what an
 // opening learned for the later lookups of the process, while the files are
@@ -38,6 +46,13 @@ void CloseLineSources()
 {
     do_unmapfile(Image);
     do_unmapfile(DebugFile);
+    do_unmapfile(AltFile);
+    do_unmapmemory(AltUnpacked);
+}
+
+AltRefusal AltFileRefusal()
+{
+    return AltWhy;
 }
 
 // The program's path, zero-ended, and the length of its directory with the
@@ -110,7 +125,85 @@ static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
     return true;
 }
 
+// The directory of the file holding the information, with its final
+// separator: dirlen bytes of path.
+static bool HolderDirectory(char* path, size_t size, size_t& dirlen)
+{
+    if (!Known.separate)
+        return ProgramPath(path, size, dirlen);
+    TextBuilder b{path, size, 0, true, false};
+    PutString(b, Known.debugPath);
+    dirlen = 0;
+    for (size_t i = 0; path[i] != 0; i++)
+        if (path[i] == '/' || path[i] == '\\')
+            dirlen = i + 1;
+    return true;
+}
+
+// The file the information names for its shared entries, checked by its
+// build ID: the first place that holds it.
+static AltRefusal FindAltFile(const DebugImage& d)
+{
+    AltLink link{};
+    if (AltRefusal why = ReadAltLink(d, link); why != AltRefusal::None)
+        return why;
+    char holder[DebugPathSize];
+    size_t dirlen = 0;
+    if (!HolderDirectory(holder, sizeof holder, dirlen))
+        dirlen = 0;
+    DebugPlaces places;
+    AltFilePlaces(holder, dirlen, link, LineInfoTestSeams.debugRoot, places);
+    AltRefusal why = AltRefusal::NotFound;
+    for (int i = 0; i < places.count; i++) {
+        if (!do_mapfile(places.place[i].path, AltFile))
+            continue;
+        AltImage = DebugImage{};
+        why = CheckAltFile(AltFile.data, AltFile.size, link, AltImage);
+        if (why == AltRefusal::None)
+            return why;
+        do_unmapfile(AltFile);
+    }
+    return why;
+}
+
+// Puts the shared file's image beside d when d names one that is found.
+static void AttachAltFile(DebugImage& d)
+{
+    d.alt = nullptr;
+    do_unmapfile(AltFile);
+    AltWhy = FindAltFile(d);
+    if (AltWhy == AltRefusal::None)
+        d.alt = &AltImage;
+}
+
+// Decodes the shared file's compressed sections; without them its image is
+// left aside.
+static void UnpackAltFile(DebugImage& d)
+{
+    if (d.alt == nullptr)
+        return;
+    size_t size = 0;
+    do_unmapmemory(AltUnpacked);
+    bool ok = UnpackedSize(AltImage, size) &&
+              (size == 0 || (do_mapmemory(size, AltUnpacked) &&
+                             UnpackSections(AltImage, AltUnpacked.data, AltUnpacked.size)));
+    if (!ok) {
+        AltWhy = AltRefusal::Undecodable;
+        d.alt = nullptr;
+    }
+}
+
+static Opening OpenInformation(DebugImage& d, uint64_t& bias);
+
 Opening OpenLineSources(DebugImage& d, uint64_t& bias)
+{
+    Opening opening = OpenInformation(d, bias);
+    if (opening == Opening::Open)
+        AttachAltFile(d);
+    return opening;
+}
+
+static Opening OpenInformation(DebugImage& d, uint64_t& bias)
 {
     if (!do_mapfile(LineInfoTestSeams.file, Image))
         return Opening::NotNow;
@@ -132,6 +225,7 @@ Opening OpenLineSources(DebugImage& d, uint64_t& bias)
 
 bool UnpackLineSources(DebugImage& d)
 {
+    UnpackAltFile(d);
     size_t size = 0;
     if (!UnpackedSize(d, size))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "lineinfo/debugfile/altlink.h"
 #include "lineinfo/image/image.h"
 
 // The sources of the line information for one lookup: the running
@@ -16,14 +17,20 @@
 enum class Opening { Open, NotNow, Never };
 
 // Opens the sources: d is the image of the information and bias what the
-// program was moved by since link time, when Open.
+// program was moved by since link time, when Open. When the information
+// names a file its shared entries were moved to, that file is found,
+// checked and mapped too, and d.alt is its image.
 Opening OpenLineSources(DebugImage& d, uint64_t& bias);
 void CloseLineSources();
 // Puts the decoded bytes of d's compressed sections in place, decoding
-// them unless an earlier lookup of the same files did. False when they do
+// them unless an earlier lookup of the same files did; those of the shared
+// file are decoded at each lookup, and when they do not decode the file is
+// left aside (Undecodable). False when they do
 // not decode (or no memory is given for them): the information is then
 // unusable.
 bool UnpackLineSources(DebugImage& d);
+// Why the last opening did not use a shared file (None when it did).
+AltRefusal AltFileRefusal();
 // Closes the sources and releases the decoded sections: the module's end.
 void ReleaseLineSources();
 // Where the decoded sections kept for later lookups lie (null when none

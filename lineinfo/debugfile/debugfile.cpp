@@ -1,6 +1,7 @@
 #include "lineinfo/debugfile/debugfile.h"
 #include "lineinfo/workcounts.h"
 
+#include "lineinfo/debugfile/altlink.h"
 #include "lineinfo/debugfile/debuglink.h"
 #include "textio/boundedstring.h"
 
@@ -67,6 +68,24 @@ void DebugFilePlaces(const char* dir, size_t dirlen, ByteSpan buildId, const cha
     Put(system, dir, dirlen);
     Put(system, link, linklen);
     Keep(out, system, false);
+}
+
+void AltFilePlaces(const char* dir, size_t dirlen, const AltLink& link, const char* root, DebugPlaces& out)
+{
+    out.count = 0;
+    if (link.pathlen != 0) {
+        bool absolute = link.path[0] == '/';
+        TextBuilder named = StartPath(out.place[out.count], absolute ? nullptr : dir, absolute ? 0 : dirlen);
+        Put(named, link.path, link.pathlen);
+        Keep(out, named, true);
+    }
+    if (link.buildId.size >= 2) {
+        TextBuilder system = StartPath(out.place[out.count], nullptr, 0);
+        PutString(system, root);
+        PutString(system, "/usr/lib/debug/.build-id/");
+        PutBuildIdName(system, link.buildId);
+        Keep(out, system, true);
+    }
 }
 
 bool ReadAnyImage(const uint8_t* data, size_t size, DebugImage& out)

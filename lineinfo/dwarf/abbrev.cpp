@@ -5,12 +5,19 @@
 #include "lineinfo/dwarf/unitheader.h"
 #include "lineinfo/workcounts.h"
 
-// The index of one abbreviation table, as read in one unit shape: where each
-// declaration lies, by its code. Compilers number a table's declarations
-// 1, 2, 3, ...: the codes that run on from the table's first one, up to
-// IndexedCodes of them, have a slot each; any other code is found by a scan
-// of the table, charged to the lookup's budget like the building itself.
+// The indexes of the abbreviation tables one lookup has read, each as read
+// in one unit shape: where each declaration lies, by its code. Compilers
+// number a table's declarations 1, 2, 3, ...: the codes that run on from a
+// table's first one, up to IndexedCodes of them, have a slot each; any
+// other code is found by a scan of the table, charged to the lookup's
+// budget like the building itself. Units may share tables in any order (a
+// file whose shared entries were moved into partial units has hundreds of
+// units over a few hundred tables): every table indexed stays indexed for
+// the rest of the lookup, its slots taken from one pool, until the pool or
+// the list of tables is full; then the indexes start over.
 constexpr uint64_t IndexedCodes = 4096;
+constexpr uint64_t PoolSlots = 4 * IndexedCodes;
+constexpr int MaxTables = 256;
 // A code among the first declarations of its table needs no index.
 constexpr int ShortScanDecls = 16;
 
@@ -19,15 +26,24 @@ struct IndexSlot {
     uint32_t valuesSize;  // Abbrev::valuesSize + 1 once reckoned; 0 until then
 };
 
-static struct {
-    const uint8_t* section;  // the .debug_abbrev indexed; null: no index
+// One table's index: its slots are pool[base, base + used).
+struct TableIndex {
+    const uint8_t* section;  // the .debug_abbrev the table is in
     size_t size;
     uint64_t table;  // offset of the table in it
     UnitShape shape;
     uint64_t first;  // code of the table's first declaration
-    uint64_t used;   // slots that may be set, from the first
-    bool others;     // some declaration's code has no slot
-    IndexSlot slot[IndexedCodes];
+    uint64_t base;
+    uint64_t used;  // slots that may be set, from the first
+    bool others;    // some declaration's code has no slot
+};
+
+static struct {
+    TableIndex table[MaxTables];
+    int tables;
+    int last;           // the table found last: entries of one unit come together
+    uint64_t poolUsed;  // slots taken, from the first; the others are all clear
+    IndexSlot pool[PoolSlots];
 } Index;
 
 static uint64_t Builds;
@@ -111,17 +127,33 @@ static Scan ScanTable(const Unit& u, uint64_t code, int decls, Abbrev& out)
     return Scan::Unfinished;
 }
 
-static bool IndexHolds(const Unit& u)
+static bool Holds(const TableIndex& t, const Unit& u)
 {
-    const UnitShape& s = Index.shape;
-    return Index.section != nullptr && Index.section == u.image->abbrev.data &&
-           Index.size == u.image->abbrev.size && Index.table == u.abbrevOffset &&
+    const UnitShape& s = t.shape;
+    return t.section == u.image->abbrev.data && t.size == u.image->abbrev.size && t.table == u.abbrevOffset &&
            s.version == u.shape.version && s.addrSize == u.shape.addrSize && s.offsetSize == u.shape.offsetSize;
+}
+
+// The index of the unit's table; null when it has none yet.
+static TableIndex* IndexOf(const Unit& u)
+{
+    if (Index.last < Index.tables && Holds(Index.table[Index.last], u))
+        return &Index.table[Index.last];
+    for (int i = 0; i < Index.tables; i++)
+        if (Holds(Index.table[i], u)) {
+            Index.last = i;
+            return &Index.table[i];
+        }
+    return nullptr;
 }
 
 void ForgetAbbrevIndex()
 {
-    Index.section = nullptr;
+    for (uint64_t i = 0; i < Index.poolUsed; i++)
+        Index.pool[i] = IndexSlot{0, 0};
+    Index.poolUsed = 0;
+    Index.tables = 0;
+    Index.last = 0;
 }
 
 uint64_t AbbrevIndexBuilds()
@@ -129,51 +161,74 @@ uint64_t AbbrevIndexBuilds()
     return Builds;
 }
 
-void IndexAbbrevs(const Unit& u)
+// Puts the slots of the unit's table at the end of the pool; false when
+// a slot falls past the pool's end (those already set are left set).
+static bool FillSlots(const Unit& u, TableIndex& t)
 {
-    if (IndexHolds(u))
-        return;
-    Builds++;
-    for (uint64_t i = 0; i < Index.used; i++)
-        Index.slot[i] = IndexSlot{0, 0};
-    Index.used = 0;
-    Index.others = false;
     ByteReader r = ReaderAt(u.image->abbrev, u.abbrevOffset);
     uint64_t code = 0;
     size_t at = 0;
     for (bool first = true; NextDecl(r, code, at); first = false) {
         if (first)
-            Index.first = code;
-        uint64_t i = code - Index.first;
+            t.first = code;
+        uint64_t i = code - t.first;
         if (i >= IndexedCodes || at >= 0xffffffffu) {
-            Index.others = true;
+            t.others = true;
             continue;
         }
-        if (i >= Index.used)
-            Index.used = i + 1;
-        if (Index.slot[i].at == 0)  // the first declaration of a code wins, as in a scan
-            Index.slot[i].at = static_cast<uint32_t>(at + 1);
+        if (t.base + i >= PoolSlots)
+            return false;
+        if (i >= t.used)
+            t.used = i + 1;
+        IndexSlot& s = Index.pool[t.base + i];
+        if (s.at == 0)  // the first declaration of a code wins, as in a scan
+            s.at = static_cast<uint32_t>(at + 1);
     }
-    Index.section = u.image->abbrev.data;
-    Index.size = u.image->abbrev.size;
-    Index.table = u.abbrevOffset;
-    Index.shape = u.shape;
+    return true;
+}
+
+// Indexes the unit's table anew, after those indexed so far, or alone
+// when they leave no room for it.
+static TableIndex& BuildIndex(const Unit& u)
+{
+    Builds++;
+    if (Index.tables == MaxTables)
+        ForgetAbbrevIndex();
+    for (;;) {
+        TableIndex& t = Index.table[Index.tables];
+        t = TableIndex{
+            u.image->abbrev.data, u.image->abbrev.size, u.abbrevOffset, u.shape, 0, Index.poolUsed, 0, false};
+        bool whole = FillSlots(u, t);
+        Index.poolUsed = t.base + t.used;
+        if (whole || Index.tables == 0) {
+            Index.last = Index.tables++;
+            return t;
+        }
+        ForgetAbbrevIndex();  // no room after the others: this table alone
+    }
+}
+
+void IndexAbbrevs(const Unit& u)
+{
+    if (IndexOf(u) == nullptr)
+        BuildIndex(u);
 }
 
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out)
 {
     if (code == 0)
         return false;
-    if (!IndexHolds(u)) {
+    TableIndex* t = IndexOf(u);
+    if (t == nullptr) {
         Scan scan = ScanTable(u, code, ShortScanDecls, out);
         if (scan != Scan::Unfinished)
             return scan == Scan::Found;
-        IndexAbbrevs(u);
+        t = &BuildIndex(u);
     }
-    uint64_t i = code - Index.first;
-    if (i >= Index.used || Index.slot[i].at == 0)
-        return Index.others && ScanTable(u, code, -1, out) == Scan::Found;
-    IndexSlot& s = Index.slot[i];
+    uint64_t i = code - t->first;
+    if (i >= t->used || Index.pool[t->base + i].at == 0)
+        return t->others && ScanTable(u, code, -1, out) == Scan::Found;
+    IndexSlot& s = Index.pool[t->base + i];
     ByteReader r = ReaderAt(u.image->abbrev, s.at - 1);
     if (!ReadDecl(r, out))
         return false;

@@ -17,15 +17,17 @@ struct Abbrev {
 };
 
 // Finds a declaration by its code, of any value, in the unit's table: among
-// the first few declarations directly, else through the index, which it
-// builds for this table when it holds another, and for a code the index has
+// the first few declarations directly, else through the table's index,
+// which it builds when the lookup has not yet, and for a code the index has
 // no slot for by a scan of the table. Table bytes stepped over are charged
 // to the lookup's budget (lineinfo/dwarf/budget.h).
 bool FindAbbrev(const Unit& u, uint64_t code, Abbrev& out);
-// Indexes the unit's abbreviation table, so that the FindAbbrev calls for
-// the unit's entries that follow find their codes directly. There is one
-// index, kept in static state: not reentrant.
+// Indexes the unit's abbreviation table unless the lookup has already, so
+// that the FindAbbrev calls for the entries of every unit that uses the
+// table find their codes directly. The indexes of the tables a lookup has
+// read (a few hundred, 16384 codes in all) are kept together in static
+// state: not reentrant.
 void IndexAbbrevs(const Unit& u);
-// Drops the index. Each lookup starts so: the bytes an index was built from
-// may be gone by the next lookup, and others put at the same place.
+// Drops the indexes. Each lookup starts so: the bytes an index was built
+// from may be gone by the next lookup, and others put at the same place.
 void ForgetAbbrevIndex();

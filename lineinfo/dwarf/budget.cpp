@@ -7,7 +7,8 @@ static uint64_t Headers;
 
 uint64_t BudgetLimit(const DebugImage& d)
 {
-    return 2 * uint64_t{d.abbrev.size} + d.ranges.size + d.rnglists.size + 64 * 1024;
+    uint64_t alt = d.alt != nullptr ? 2 * uint64_t{d.alt->abbrev.size} : 0;
+    return 2 * uint64_t{d.abbrev.size} + alt + d.ranges.size + d.rnglists.size + 64 * 1024;
 }
 
 void StartBudget(const DebugImage& d)

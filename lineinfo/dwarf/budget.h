@@ -13,7 +13,7 @@
 // it has found.
 void StartBudget(const DebugImage& d);
 // The bytes a lookup in d may spend: twice the size of the abbreviation
-// tables, the size of the range lists and 64 KiB. The step that spends the
+// tables (its own and those of the file its entries were moved to), the size of the range lists and 64 KiB. The step that spends the
 // last of it may run past it by its own size.
 uint64_t BudgetLimit(const DebugImage& d);
 // Takes n bytes from the budget; false when it was already spent.

@@ -13,6 +13,7 @@ inline constexpr uint64_t TagUnion = 0x17;
 inline constexpr uint64_t TagInlined = 0x1d;
 inline constexpr uint64_t TagSubprogram = 0x2e;
 inline constexpr uint64_t TagPartialUnit = 0x3c;
+inline constexpr uint64_t TagImportedUnit = 0x3d;
 
 // Attributes.
 inline constexpr uint64_t AtSibling = 0x01;
@@ -20,6 +21,7 @@ inline constexpr uint64_t AtName = 0x03;
 inline constexpr uint64_t AtStmtList = 0x10;
 inline constexpr uint64_t AtLowPc = 0x11;
 inline constexpr uint64_t AtHighPc = 0x12;
+inline constexpr uint64_t AtImport = 0x18;
 inline constexpr uint64_t AtAbstractOrigin = 0x31;
 // On an out-of-line definition: the entry of its declaration.
 inline constexpr uint64_t AtDefinitionOf = 0x47;

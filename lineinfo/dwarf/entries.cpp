@@ -19,6 +19,7 @@ static AttrValue* Slot(EntryFacts& e, uint64_t name)
     case AtDefinitionOf: return &e.declaration;
     case AtAbstractOrigin: return &e.origin;
     case AtSibling: return &e.sibling;
+    case AtImport: return &e.import;
     default: return nullptr;
     }
 }
@@ -29,7 +30,7 @@ static AttrValue* Slot(EntryFacts& e, uint64_t name)
 static void ClearFacts(EntryFacts& e)
 {
     e.name.form = e.lowPc.form = e.highPc.form = e.ranges.form = 0;
-    e.stmtList.form = e.declaration.form = e.origin.form = e.sibling.form = 0;
+    e.stmtList.form = e.declaration.form = e.origin.form = e.sibling.form = e.import.form = 0;
     e.tag = 0;
     e.hasChildren = false;
 }

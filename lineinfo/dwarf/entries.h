@@ -9,6 +9,7 @@ struct EntryFacts {
     uint64_t tag;     // 0 for a null entry (end of a sibling list)
     bool hasChildren;
     AttrValue name, lowPc, highPc, ranges, stmtList, declaration, origin, sibling;
+    AttrValue import;  // of an imported unit: the unit entry it brings in
 };
 
 // Reads the entry at the cursor and leaves the cursor after it. False when

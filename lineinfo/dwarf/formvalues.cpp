@@ -27,6 +27,8 @@ const char* FormText(const Unit& u, const AttrValue& v, size_t& len)
         return StringAt(d.str, v.u, len);
     if (v.form == FormLineStrp)
         return StringAt(d.lineStr, v.u, len);
+    if (v.form == FormGnuStrpAlt || v.form == FormStrpSup)
+        return d.alt != nullptr ? StringAt(d.alt->str, v.u, len) : nullptr;
     if (IsStrxForm(v.form)) {
         uint64_t off = 0;
         if (!TableEntry(d.strOffsets, u.strOffsetsBase, v.u, u.shape.offsetSize, off))
@@ -58,6 +60,18 @@ bool FormReference(const Unit& u, const AttrValue& v, uint64_t& offset)
         return offset < u.image->info.size;
     }
     return false;
+}
+
+bool FormEntry(const Unit& u, const AttrValue& v, EntryRef& out)
+{
+    out.image = u.image;
+    if (v.form == FormGnuRefAlt || v.form == FormRefSup4 || v.form == FormRefSup8) {
+        // An offset in the .debug_info of the file the entries were moved to.
+        out.image = u.image->alt;
+        out.offset = v.u;
+        return out.image != nullptr && out.offset < out.image->info.size;
+    }
+    return FormReference(u, v, out.offset);
 }
 
 bool IsDiscardedStart(uint64_t start, uint8_t addrSize)

@@ -14,15 +14,16 @@ static void PutName(BoundedString& out, const char* s, size_t n)
     PutText(out, s, cut);
 }
 
-// Reads the entry at a .debug_info offset, switching to the unit holding it.
-static bool EntryAt(Unit& u, uint64_t offset, EntryFacts& e)
+// Reads the entry at a reference, switching to the unit holding it, in
+// whichever image holds it.
+static bool EntryAt(Unit& u, const EntryRef& ref, EntryFacts& e)
 {
-    if (offset < u.firstEntry || offset >= u.end) {
-        if (!UnitContaining(*u.image, offset, u) || !ReadUnitBases(u))
+    if (ref.image != u.image || ref.offset < u.firstEntry || ref.offset >= u.end) {
+        if (!UnitContaining(*ref.image, ref.offset, u) || !ReadUnitBases(u))
             return false;
     }
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
-    SeekTo(r, offset);
+    SeekTo(r, ref.offset);
     return ReadEntry(u, r, e) && e.tag != 0;
 }
 
@@ -42,20 +43,20 @@ bool EntryName(const Unit& unit, const EntryFacts& entry, BoundedString& out)
             return true;
         }
         const AttrValue& ref = e.declaration.form != 0 ? e.declaration : e.origin;
-        uint64_t offset = 0;
-        if (ref.form == 0 || !FormReference(u, ref, offset) || !EntryAt(u, offset, e))
+        EntryRef to{};
+        if (ref.form == 0 || !FormEntry(u, ref, to) || !EntryAt(u, to, e))
             return false;
     }
     return false;
 }
 
-// The entries whose values the search reads: routines, and the types whose
-// children it may pass over by their sibling links.
+// The entries whose values the search reads: routines, the types whose
+// children it may pass over by their sibling links, and imported units.
 static bool Wanted(uint64_t tag)
 {
     using namespace dw;
     return tag == TagSubprogram || tag == TagStructure || tag == TagClass || tag == TagUnion ||
-           tag == TagEnumeration;
+           tag == TagEnumeration || tag == TagImportedUnit;
 }
 
 // Whether the entry's children can be passed over: those of a type hold no
@@ -85,7 +86,27 @@ static bool SkipChildren(const Unit& u, const EntryFacts& e, ByteReader& r)
 
 constexpr uint64_t NoRoutine = ~uint64_t{0};
 
-bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
+// The units a search walks: the one it started in, then those its walks
+// import, each once (units that import each other are walked once each),
+// breadth first, up to MaxUnitsWalked of them.
+constexpr int MaxUnitsWalked = 64;
+struct UnitsToWalk {
+    EntryRef unit[MaxUnitsWalked];  // the unit entries
+    int count;
+};
+
+static void AddUnit(UnitsToWalk& w, const EntryRef& unit)
+{
+    for (int i = 0; i < w.count; i++)
+        if (w.unit[i].image == unit.image && w.unit[i].offset == unit.offset)
+            return;
+    if (w.count < MaxUnitsWalked)
+        w.unit[w.count++] = unit;
+}
+
+// Looks for the outermost routine covering target among the unit's
+// entries, and adds the units its imported-unit entries name to w.
+static bool WalkUnit(const Unit& u, uint64_t target, BoundedString& out, UnitsToWalk& w)
 {
     IndexAbbrevs(u);
     ByteReader r = MakeReader(u.image->info.data, static_cast<size_t>(u.end));
@@ -114,11 +135,36 @@ bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
             EntryName(u, e, out);
             return true;
         }
+        EntryRef imported{};
+        if (e.tag == dw::TagImportedUnit && e.import.form != 0 && FormEntry(u, e.import, imported))
+            AddUnit(w, imported);
         if (!e.hasChildren || (NoCodeBelow(e.tag, routineDepth != NoRoutine) && SkipChildren(u, e, r)))
             continue;
         if (isRoutine && routineDepth == NoRoutine)
             routineDepth = depth;
         depth++;
+    }
+    return false;
+}
+
+// The unit whose unit entry is at ref.
+static bool UnitOfEntry(const EntryRef& ref, Unit& u)
+{
+    return UnitContaining(*ref.image, ref.offset, u) && u.firstEntry == ref.offset && ReadUnitBases(u);
+}
+
+bool FindRoutine(const Unit& u, uint64_t target, BoundedString& out)
+{
+    UnitsToWalk w{};
+    AddUnit(w, EntryRef{u.image, u.firstEntry});
+    if (WalkUnit(u, target, out, w))
+        return true;
+    // A routine's entry may stand in a unit the covering one imports (a
+    // partial unit holding entries that several units share).
+    for (int i = 1; i < w.count; i++) {
+        Unit imported{};
+        if (UnitOfEntry(w.unit[i], imported) && WalkUnit(imported, target, out, w))
+            return true;
     }
     return false;
 }

@@ -31,6 +31,8 @@ enum SectionSlot : int {
     RnglistsSlot,
     RangesSlot,
     DebugLinkSlot,
+    AltLinkSlot,
+    SupSlot,
     BuildIdSlot,
     SlotCount
 };
@@ -42,9 +44,14 @@ inline constexpr int PackableSpans = DebugLinkSlot;
 struct DebugImage {
     ByteSpan line, lineStr, info, abbrev, str, strOffsets, addr, rnglists, ranges;
     ByteSpan debuglink;  // contents of .gnu_debuglink, if any
+    ByteSpan altlink;    // of .gnu_debugaltlink: the file holding the entries moved out of this one
+    ByteSpan sup;        // of .debug_sup: the same in the later spelling
     ByteSpan buildId;    // the GNU build ID: the descriptor of .note.gnu.build-id
     uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
     PackedSpan packed[PackableSpans];
+    // The image of the file altlink or sup names, when it was found and
+    // checked; strings and entries that refer there are read from it.
+    const DebugImage* alt;
 };
 
 // The most the compressed sections of one image may take once decoded,

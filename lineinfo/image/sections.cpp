@@ -25,6 +25,8 @@ const ByteSpan& SpanAt(const DebugImage& d, int i)
     case RnglistsSlot: return d.rnglists;
     case RangesSlot: return d.ranges;
     case DebugLinkSlot: return d.debuglink;
+    case AltLinkSlot: return d.altlink;
+    case SupSlot: return d.sup;
     default: return d.buildId;
     }
 }
@@ -33,8 +35,8 @@ ByteSpan& SpanAt(DebugImage& d, int i)
 {
     return const_cast<ByteSpan&>(SpanAt(static_cast<const DebugImage&>(d), i));
 }
-static_assert(sizeof(DebugImage) ==
-                  ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) + sizeof(DebugImage::packed),
+static_assert(sizeof(DebugImage) == ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) +
+                                        sizeof(DebugImage::packed) + sizeof(DebugImage::alt),
               "a span of DebugImage has no slot");
 static_assert(BuildIdSlot == ImageSpans - 1);
 
@@ -53,6 +55,8 @@ static const char* SectionName(int i)
     case RnglistsSlot: return ".debug_rnglists";
     case RangesSlot: return ".debug_ranges";
     case DebugLinkSlot: return ".gnu_debuglink";
+    case AltLinkSlot: return ".gnu_debugaltlink";
+    case SupSlot: return ".debug_sup";
     default: return ".note.gnu.build-id";
     }
 }

@@ -125,6 +125,24 @@ TEST(Hostile, AlternatingTablesStayWithinTheBudget)
     }
 }
 
+// Units taking eight tables in turn, as a file whose shared entries were
+// moved into partial units has them: each table is indexed once per lookup,
+// so the budget is not spent on indexing them again and every routine is
+// named.
+TEST(Hostile, TablesTakenInTurnAreIndexedOnceEach)
+{
+    CraftedImage m = SharedTablesImage(1 << 20, 8, 1000);
+    DebugImage d = m.Image();
+    for (uint64_t t : m.targets) {
+        uint64_t builds = AbbrevIndexBuilds();
+        LineAnswer a{};
+        ASSERT_TRUE(LookupLine(d, t, a));
+        EXPECT_EQ(Text(a.routine), "r") << std::hex << t;
+        EXPECT_LE(AbbrevIndexBuilds() - builds, 8u);
+        EXPECT_LE(BudgetSpent(), Allowed(d));
+    }
+}
+
 // Routines all naming one long range list: the list is not walked once per
 // routine without end.
 TEST(Hostile, SharedRangeListStaysWithinTheBudget)
