@@ -10,6 +10,9 @@
 #   check.sh autopkgtest     the package's own tests against its unpacked program
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
+#   check.sh lintian-source  the source package (dpkg-source -b of a copy of
+#                            the tree) holds no file lintian takes for a
+#                            binary without its source
 #   check.sh debian          dpkg-buildpackage in a copy of the source tree:
 #                            both packages extracted into one root, the
 #                            program named its lines through debhelper's
@@ -18,7 +21,8 @@
 # program, which depends on no package), STRIPPED (0 when the build installs
 # the program as linked, for a packaging tool that strips it), DEB_ARCH
 # (empty: the host's), CMAKE, CPACK, READELF, OBJCOPY, and GROFF, MANDOC,
-# LINTIAN, DH and DPKG_BUILDPACKAGE (any of these may be empty). RUNNER, when
+# LINTIAN, DH, DPKG_BUILDPACKAGE and DPKG_SOURCE (any of these may be
+# empty). RUNNER, when
 # set, holds the words that run a program of another processor (an
 # emulator).
 set -euo pipefail
@@ -288,6 +292,26 @@ lintian)
     deb_tree >/dev/null
     check_lintian "$work"/out/*.deb
     ;;
+lintian-source)
+    [ -n "$LINTIAN" ] || { echo "lintian is not installed"; exit 77; }
+    [ -n "$DPKG_SOURCE" ] || { echo "dpkg-source is not installed"; exit 77; }
+    copy_source "$work/src/tovrax"
+    (cd "$work/src/tovrax" && "$DPKG_SOURCE" -b . >"$work/source.log" 2>&1) ||
+        { cat "$work/source.log" >&2; fail "dpkg-source -b"; }
+    dsc=$work/src/tovrax_$VERSION.dsc
+    [ -f "$dsc" ] || fail "dpkg-source made no $(basename "$dsc")"
+    # Told to fail on no finding, lintian exits non-zero only when it could
+    # not check the package.
+    findings=$("$LINTIAN" --fail-on none --tag-display-limit 0 "$dsc" 2>"$work/lintian.err") ||
+        { cat "$work/lintian.err" >&2; fail "lintian could not check $(basename "$dsc")"; }
+    echo "$findings"
+    # Every binary in the tree is made from a source in it (the fuzz seeds
+    # by tests/fuzz/seeds/make): none is prebuilt.
+    for tag in source-is-missing source-contains-prebuilt-windows-binary source-contains-prebuilt-binary; do
+        binaries=$(echo "$findings" | grep -E ": $tag( |\$)" || true)
+        [ -z "$binaries" ] || fail "lintian: $binaries"
+    done
+    ;;
 deb-lines) check_lines "$(deb_tree)" ;;
 autopkgtest)
     # The package's own tests (debian/tests/control), each run as the test
@@ -347,7 +371,7 @@ debian)
     fi
     ;;
 *)
-    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian|debian" >&2
+    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian|lintian-source|debian" >&2
     exit 2
     ;;
 esac
