@@ -10,15 +10,21 @@
 #   check.sh autopkgtest     the package's own tests against its unpacked program
 #   check.sh lintian         lintian finds nothing in the packages beyond the
 #                            findings they cannot mend (see STANDING)
+#   check.sh lintian-source  the source package (dpkg-source -b of a copy of
+#                            the tree) holds no file lintian takes for a
+#                            binary without its source
 #   check.sh debian          dpkg-buildpackage in a copy of the source tree:
 #                            both packages extracted into one root, the
 #                            program named its lines through debhelper's
 #                            compressed build-ID debug file
+#   check.sh debian-clang    the same with CXX=clang++: the debug file is
+#                            clang++'s, in the DWARF 4 that dh_dwz reads
 # The environment gives SOURCE, BUILD, VERSION, STATIC (1 for a static
 # program, which depends on no package), STRIPPED (0 when the build installs
 # the program as linked, for a packaging tool that strips it), DEB_ARCH
 # (empty: the host's), CMAKE, CPACK, READELF, OBJCOPY, and GROFF, MANDOC,
-# LINTIAN, DH and DPKG_BUILDPACKAGE (any of these may be empty). RUNNER, when
+# LINTIAN, DH, DPKG_BUILDPACKAGE, DPKG_SOURCE and CLANGXX (any of these may
+# be empty). RUNNER, when
 # set, holds the words that run a program of another processor (an
 # emulator).
 set -euo pipefail
@@ -225,14 +231,17 @@ copy_source() {
     fi
 }
 
-# The packages of dpkg-buildpackage, unpacked into one root.
+# The packages of dpkg-buildpackage, unpacked into one root; the C++
+# compiler is $1 when given, else the build's default.
 debian_packages() {
     [ -n "$DH" ] || { echo "debhelper (dh) is not installed"; exit 77; }
     [ -n "$DPKG_BUILDPACKAGE" ] || { echo "dpkg-buildpackage is not installed"; exit 77; }
+    local compiler=()
+    [ -n "${1:-}" ] && compiler=("CXX=$1")
     copy_source "$work/src"
     # The package build's own test run is left out: this suite runs the same
     # tests. A package build without nocheck runs them (debian/rules).
-    (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=4" \
+    (cd "$work/src" && env "${compiler[@]}" DEB_BUILD_OPTIONS="nocheck parallel=4" \
         "$DPKG_BUILDPACKAGE" -us -uc -b -Pnocheck >"$work/buildpackage.log" 2>&1) ||
         { tail -n 60 "$work/buildpackage.log" >&2; fail "dpkg-buildpackage -us -uc -b"; }
     local arch main dbg
@@ -288,6 +297,26 @@ lintian)
     deb_tree >/dev/null
     check_lintian "$work"/out/*.deb
     ;;
+lintian-source)
+    [ -n "$LINTIAN" ] || { echo "lintian is not installed"; exit 77; }
+    [ -n "$DPKG_SOURCE" ] || { echo "dpkg-source is not installed"; exit 77; }
+    copy_source "$work/src/tovrax"
+    (cd "$work/src/tovrax" && "$DPKG_SOURCE" -b . >"$work/source.log" 2>&1) ||
+        { cat "$work/source.log" >&2; fail "dpkg-source -b"; }
+    dsc=$work/src/tovrax_$VERSION.dsc
+    [ -f "$dsc" ] || fail "dpkg-source made no $(basename "$dsc")"
+    # Told to fail on no finding, lintian exits non-zero only when it could
+    # not check the package.
+    findings=$("$LINTIAN" --fail-on none --tag-display-limit 0 "$dsc" 2>"$work/lintian.err") ||
+        { cat "$work/lintian.err" >&2; fail "lintian could not check $(basename "$dsc")"; }
+    echo "$findings"
+    # Every binary in the tree is made from a source in it (the fuzz seeds
+    # by tests/fuzz/seeds/make): none is prebuilt.
+    for tag in source-is-missing source-contains-prebuilt-windows-binary source-contains-prebuilt-binary; do
+        binaries=$(echo "$findings" | grep -E ": $tag( |\$)" || true)
+        [ -z "$binaries" ] || fail "lintian: $binaries"
+    done
+    ;;
 deb-lines) check_lines "$(deb_tree)" ;;
 autopkgtest)
     # The package's own tests (debian/tests/control), each run as the test
@@ -326,8 +355,13 @@ deb-reproducible)
     done
     [ -n "$(ls "$work"/first/out/*.deb)" ] || fail "no packages"
     ;;
-debian)
-    debian_packages
+debian | debian-clang)
+    if [ "$1" = debian-clang ]; then
+        [ -n "$CLANGXX" ] || { echo "clang++ is not installed"; exit 77; }
+        debian_packages "$CLANGXX"
+    else
+        debian_packages
+    fi
     program=$work/root/usr/bin/tovrax
     [ -x "$program" ] || fail "no /usr/bin/tovrax in the package"
     has_section "$program" .debug_line && fail "the packaged program still holds its line information"
@@ -338,6 +372,15 @@ debian)
         fail "the debug file's line information is not compressed"
     grep -q '^License: Expat$' "$work/root/usr/share/doc/tovrax/copyright" || fail "no Expat licence in copyright"
     [ -f "$work/root/usr/share/man/man1/tovrax.1.gz" ] || fail "no compressed manual page"
+    if [ "$1" = debian-clang ]; then
+        # The compiler was clang++, and its units are DWARF 4, which dh_dwz
+        # has read (DWARF 5 stops it and the build).
+        units=$("$READELF" --debug-dump=info "$debug" 2>/dev/null)
+        [[ $(grep -m1 DW_AT_producer <<<"$units") == *clang* ]] || fail "the debug file is not clang++'s"
+        versions=$(sed -n 's/^ *Version: *//p' <<<"$units" | sort -u | tr '\n' ' ')
+        [ "$versions" = "4 " ] || fail "the debug file's units are DWARF $versions, not 4"
+        grep -q '^ *dh_dwz' "$work/buildpackage.log" || fail "the package build ran no dh_dwz"
+    fi
     check_answer "$program"
     expect_lines "$program" named "through debhelper's compressed build-ID debug file"
     if [ -n "$LINTIAN" ]; then
@@ -347,7 +390,7 @@ debian)
     fi
     ;;
 *)
-    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian|debian" >&2
+    echo "usage: $0 manual|install|deb|install-lines|deb-lines|lintian|lintian-source|debian|debian-clang" >&2
     exit 2
     ;;
 esac
