@@ -77,7 +77,8 @@ function(tovrax_linux_cross processor)
             fault_line lineinfo_fault_test
         E2E_ENV TOVRAX_PROGRAM=${dir}/tovrax TOVRAX_TOOLS=${tools}
                 TOVRAX_PROBE=${dir}/tests/tovrax_probe
-                TOVRAX_FAULT_PROGRAM=${dir}/tests/lineinfo/lineinfo_fault_program)
+                TOVRAX_FAULT_PROGRAM=${dir}/tests/lineinfo/lineinfo_fault_program
+                TOVRAX_LEAF_FAULT_PROGRAM=${dir}/tests/lineinfo/lineinfo_leaf_fault_program)
 
     # A kernel with other pages: qemu-user gives the program the page size
     # of -p in its auxiliary vector. Under each size the processor's kernels

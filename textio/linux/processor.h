@@ -42,7 +42,16 @@
 //   - LeafKeepsReturn: whether a routine that calls nothing keeps the same
 //     record. Where it does not (RISC-V: only the caller's frame pointer,
 //     in the slot of the return address), the return register holds the
-//     caller's return address (faultframe.cpp).
+//     caller's return address, and a fault's report makes the caller's
+//     record of the two (faultframe.cpp).
+//     A fault in a routine that calls nothing names its caller's line only
+//     while the routine's own frame is set up: between its prologue and
+//     the restore of the caller's frame pointer. The compiler may schedule
+//     that restore before the routine's last stores (RISC-V), and g++ keeps
+//     no frame pointer at all in a routine that calls nothing and uses no
+//     stack, whatever its flags (x86-64). The frame pointer then is the
+//     caller's, and a fault there is reported from the faulting line
+//     straight to the caller's caller.
 //   - ContextPc / ContextSp / ContextFrame / ContextReturn(const void*
 //     ucontext): the program counter, stack pointer, frame pointer and
 //     return register (0 where a call keeps the return address on the
