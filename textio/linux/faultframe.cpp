@@ -18,11 +18,6 @@ using namespace kernel;
 inline constexpr uintptr_t LeafFrameReach = 4096;
 inline constexpr uintptr_t CallerFrameReach = 1024 * 1024;
 
-static bool LooksLikeCallerFrame(uintptr_t word, uintptr_t fp)
-{
-    return word > fp && word - fp <= CallerFrameReach && word % 16 == 0;
-}
-
 void* FaultFrame(const void* context, bool overflow)
 {
     uintptr_t fp = ContextFrame(context);
@@ -34,7 +29,8 @@ void* FaultFrame(const void* context, bool overflow)
             return reinterpret_cast<void*>(fp);
         const volatile uintptr_t* record = reinterpret_cast<const volatile uintptr_t*>(fp);
         uintptr_t caller = record[FrameRecordReturn];
-        if (caller == ret || !LooksLikeCallerFrame(caller, fp))
+        bool callerFrame = caller > fp && caller - fp <= CallerFrameReach && caller % 16 == 0;
+        if (caller == ret || !callerFrame)
             return reinterpret_cast<void*>(fp);
         // Below the interrupted stack pointer: the handler runs on a stack of
         // its own, so nothing lies there, and the record lies below the
