@@ -60,6 +60,7 @@ function(tovrax_linux_cross processor)
         return()
     endif()
     message(STATUS "${processor} build: ${CMAKE_BINARY_DIR}/${processor}, tests under ${qemu}")
+    set_property(GLOBAL APPEND PROPERTY TOVRAX_LINUX_CROSS_BUILT ${processor})
     get_filename_component(bin ${cxx} DIRECTORY)
     set(tools ${bin}/${triple}-)
 
@@ -114,3 +115,15 @@ foreach(processor IN LISTS TOVRAX_LINUX_PROCESSORS)
         tovrax_linux_cross(${processor})
     endif()
 endforeach()
+
+# Whether the cross trees find the compiler the build machine's tree found
+# when the cross compilers are not on PATH (configured only, in a scratch
+# tree).
+get_property(tovrax_cross_built GLOBAL PROPERTY TOVRAX_LINUX_CROSS_BUILT)
+if(TOVRAX_TESTS AND tovrax_cross_built)
+    list(JOIN tovrax_cross_built "," tovrax_cross_built)
+    add_test(NAME cross.compiler_off_path
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/cross-off-path
+                -DPROCESSORS=${tovrax_cross_built} -P ${PROJECT_SOURCE_DIR}/tests/cross/compiler_off_path.cmake)
+    set_tests_properties(cross.compiler_off_path PROPERTIES TIMEOUT 300 LABELS "cross;unit")
+endif()
