@@ -73,9 +73,10 @@ function(tovrax_linux_cross processor)
         TESTS unit tests/tovrax_unit_test fuzz_replay tests/tovrax_fuzz_replay_test
               lineinfo tests/lineinfo/lineinfo_tests program tests/tovrax_program_test
         # The build machine's test programs run the processor's tovrax, and
-        # its builds of the stand-in programs, under qemu.
+        # its builds of the stand-in programs, under qemu. dwz reads and
+        # rewrites the processor's ELF files as it does the build machine's.
         E2E e2e tovrax_e2e_test linux_e2e tovrax_linux_e2e_test e2e_limits tovrax_e2e_limits_test
-            fault_line lineinfo_fault_test
+            fault_line lineinfo_fault_test dwz tovrax_dwz_e2e_test
         E2E_ENV TOVRAX_PROGRAM=${dir}/tovrax TOVRAX_TOOLS=${tools}
                 TOVRAX_PROBE=${dir}/tests/tovrax_probe
                 TOVRAX_FAULT_PROGRAM=${dir}/tests/lineinfo/lineinfo_fault_program
