@@ -4,9 +4,11 @@
 # routine that calls nothing then keeps no return address, faultframe.cpp).
 # The compiler's -static-pie alone still names a dynamic loader: the link
 # is told there is none. The kernel's pages are 4 KiB; the layer makes room
-# for pages of up to 64 KiB. qemu-riscv64 -p 65536 still tells the program
-# 4 KiB (AT_PAGESZ) while it maps in 64 KiB: no kernel does that, so the
-# tests run under qemu's own pages alone.
+# for pages of up to 64 KiB. qemu-riscv64 -p 65536 and -p 16384 still tell
+# the program 4 KiB (AT_PAGESZ) while they map in pieces of the larger size,
+# and under -p 16384 a 4 KiB page made inaccessible (mprotect succeeds)
+# stays writable: no kernel does that, so the tests run under qemu's own
+# pages alone.
 set(TOVRAX_PROCESSOR_TRIPLE riscv64-linux-gnu)
 set(TOVRAX_PROCESSOR_DEBIAN riscv64)
 set(TOVRAX_PROCESSOR_QEMU qemu-riscv64)
