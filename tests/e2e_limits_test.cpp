@@ -333,11 +333,13 @@ TEST_F(Probe, StrippedProbeNamesEveryFrameFromItsSymbols)
     ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error 2 at \\$([0-9A-F]{16})"))) << lines[0];
     EXPECT_EQ(lines[1], "  $" + m[1].str() + "  Descend");
     const char* frames[] = {"Descend", "Descend", "Descend", "main", nullptr};
+    ASSERT_TRUE(std::regex_match(lines[5], m, std::regex("  \\$([0-9A-F]{16})  main"))) << lines[5];
+    uint64_t bias = LinkBias(probe, std::stoull(m[1].str(), nullptr, 16));
     for (size_t i = 0; i < 5; i++) {
         ASSERT_TRUE(std::regex_match(lines[2 + i], m, std::regex("  \\$([0-9A-F]{16})(  (.*))?")))
             << lines[2 + i];
         std::string routine =
-            frames[i] ? frames[i] : NmRoutine(probe, std::stoull(m[1].str(), nullptr, 16) - 1);
+            frames[i] ? frames[i] : NmRoutine(probe, std::stoull(m[1].str(), nullptr, 16) - 1 - bias);
         EXPECT_EQ(m[3].str(), routine) << lines[2 + i];
     }
     EXPECT_EQ(lines.back(), "");

@@ -73,7 +73,8 @@ TEST(Fault, StrippedProgramNamesTheFaultingRoutineFromItsSymbols)
     std::string hex = lines[0].substr(lines[0].rfind('$') + 1);
     EXPECT_EQ(lines[1], "  $" + hex + "  main");
     std::string below = lines[2].substr(3, 16);
-    std::string routine = NmRoutine(program, std::stoull(below, nullptr, 16) - 1);
+    uint64_t bias = LinkBias(program, std::stoull(hex, nullptr, 16) + 1);  // the faulting instruction itself
+    std::string routine = NmRoutine(program, std::stoull(below, nullptr, 16) - 1 - bias);
     EXPECT_EQ(lines[2], "  $" + below + (routine.empty() ? "" : "  " + routine));
 }
 

@@ -48,14 +48,15 @@ TEST(GetLineInfo, SourceThatCannotBeOpenedGivesPlainLinesForGood)
                                                   Plain(0xF2), ""}));
 }
 
-// Opened but holding neither line information nor symbols: unusable, even
-// once a good file would be at hand.
+// Opened but holding neither line information nor symbols (a hosted
+// build's dynamic symbols removed too): unusable, even once a good file
+// would be at hand.
 TEST(GetLineInfo, ImageWithoutLineInformationOrSymbolsIsUnusableForGood)
 {
     TempDir dir;
     std::string stripped = dir.File("stripped");
-    ASSERT_EQ(std::system((ProgramTool("strip") + " --strip-all -o " + ShellQuote(stripped) + " " +
-                           ShellQuote(ProgramFile))
+    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-all -R .dynsym -R .dynstr " +
+                           ShellQuote(ProgramFile) + " " + ShellQuote(stripped))
                               .c_str()),
               0);
     CheckedRun r = RunCheckedInChild([&] {

@@ -56,7 +56,8 @@ void ExpectReport(const RunResult& r, int code, const std::string& marker, Names
     if (names == Names::Symbols) {
         EXPECT_EQ(lines[1], "  $" + hex + "  main");
         ASSERT_TRUE(std::regex_match(lines[2], m, std::regex("  \\$([0-9A-F]{16})(  (.*))?"))) << lines[2];
-        EXPECT_EQ(m[3].str(), NmRoutine(program, std::stoull(m[1].str(), nullptr, 16) - 1)) << lines[2];
+        uint64_t bias = LinkBias(program, std::stoull(hex, nullptr, 16));
+        EXPECT_EQ(m[3].str(), NmRoutine(program, std::stoull(m[1].str(), nullptr, 16) - 1 - bias)) << lines[2];
         EXPECT_NE(lines[2].substr(0, 19), lines[1].substr(0, 19));
         EXPECT_EQ(lines[3], "");
         return;
@@ -120,4 +121,16 @@ std::string NmRoutine(const std::string& program, uint64_t address)
             name = name.substr(colon + 2);
     }
     return name;
+}
+
+uint64_t LinkBias(const std::string& program, uint64_t inMain)
+{
+    for (const Symbol& s : ReadSymbols(ProgramTool("nm"), program)) {
+        if (s.name != "_ZN7program4mainEv")
+            continue;
+        uint64_t linked = s.address + ((inMain - 1 - s.address) & 0xfff);
+        return s.size == 0 || linked - s.address < s.size ? inMain - 1 - linked : 0;
+    }
+    ADD_FAILURE() << "nm lists no main program in " << program;
+    return 0;
 }
