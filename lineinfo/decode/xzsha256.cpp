@@ -76,7 +76,7 @@ void XzSha256(const uint8_t* data, size_t size, uint8_t digest[32])
     tail[rest] = 0x80;
     size_t last = rest < 56 ? 64 : 128;
     uint64_t bits = uint64_t{size} * 8;
-    for (int k = 0; k < 8; k++)
+    for (unsigned k = 0; k < 8; k++)
         tail[last - 1 - k] = static_cast<uint8_t>(bits >> (8 * k));
     Compress(h, tail);
     if (last == 128)
