@@ -1,7 +1,5 @@
 // SHA-256, for .xz blocks whose check is one. The digest of a block is
 // computed over its decoded bytes in the output, in one pass.
-#include <cstring>
-
 #include "lineinfo/decode/xzinternal.h"
 
 namespace {
@@ -71,8 +69,10 @@ void XzSha256(const uint8_t* data, size_t size, uint8_t digest[32])
     // last blocks.
     uint8_t tail[128] = {};
     size_t rest = size - whole;
-    if (rest)
-        std::memcpy(tail, data + whole, rest);
+    // A loop, not a copy call: a copy into this array of known size would be
+    // a checked call of the C library, which the program does not link.
+    for (size_t i = 0; i < rest; i++)
+        tail[i] = data[whole + i];
     tail[rest] = 0x80;
     size_t last = rest < 56 ? 64 : 128;
     uint64_t bits = uint64_t{size} * 8;
