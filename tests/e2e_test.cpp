@@ -368,7 +368,16 @@ TEST_F(Copy, StrippedOrSplitPositionIndependentProgramRunsAndReports)
     std::string pie = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
     copy = bin + "/tovrax_pie";
     Shell(Objcopy() + "--strip-all " + Q(pie) + " " + Q(copy));
-    ExpectReports(false);
+    // A processor whose static PIE keeps its global symbols for the
+    // relocations that name them (RISC-V) keeps its routines' names in
+    // .dynsym, which then names them; elsewhere the lines are plain.
+    bool dynamic_routines = false;
+    for (const Symbol& sym : ReadSymbols(ProgramTool("nm") + " -D", copy))
+        dynamic_routines = dynamic_routines || ((sym.type == 'T' || sym.type == 'W') && sym.size > 0);
+    if (dynamic_routines)
+        ExpectSymbolReports();
+    else
+        ExpectReports(false);
     std::string debug = bin + "/tovrax_pie.debug";
     Shell(Objcopy() + "--only-keep-debug " + Q(pie) + " " + Q(debug));
     Shell(Objcopy() + "--strip-all --add-gnu-debuglink=" + Q(debug) + " " + Q(pie) + " " + Q(copy));

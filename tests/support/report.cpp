@@ -96,11 +96,19 @@ void ExpectSymbolReport(const RunResult& r, int code, const std::string& program
     ExpectReport(r, code, "", Names::Symbols, program);
 }
 
+// The program's symbol table as nm lists it; its dynamic one when it has
+// no other, as the report's own reader takes them.
+static std::vector<Symbol> ProgramSymbols(const std::string& program)
+{
+    std::vector<Symbol> symbols = ReadSymbols(ProgramTool("nm"), program);
+    return symbols.empty() ? ReadSymbols(ProgramTool("nm") + " -D", program) : symbols;
+}
+
 std::string NmRoutine(const std::string& program, uint64_t address)
 {
     bool pe = program.size() > 4 && program.substr(program.size() - 4) == ".exe";
     const Symbol* best = nullptr;
-    std::vector<Symbol> symbols = ReadSymbols(ProgramTool("nm"), program);
+    std::vector<Symbol> symbols = ProgramSymbols(program);
     for (const Symbol& s : symbols) {
         bool code = s.type == 't' || s.type == 'T' || s.type == 'W' || s.type == 'i';
         if (!code || s.name.empty() || s.name[0] == '.' || s.address > address)
@@ -125,7 +133,7 @@ std::string NmRoutine(const std::string& program, uint64_t address)
 
 uint64_t LinkBias(const std::string& program, uint64_t inMain)
 {
-    for (const Symbol& s : ReadSymbols(ProgramTool("nm"), program)) {
+    for (const Symbol& s : ProgramSymbols(program)) {
         if (s.name != "_ZN7program4mainEv")
             continue;
         uint64_t linked = s.address + ((inMain - 1 - s.address) & 0xfff);
