@@ -13,7 +13,9 @@
 // the abbreviation tables it read, about 130 KB (dwarf/abbrev.cpp); the CRC-32 tables built at the first checksum
 // (debugfile/debuglink.cpp); the fixed zlib tables built at the first fixed
 // block (decode/inflate.cpp); the Zstandard decoder's tables and literal
-// buffer, about 145 KB (decode/zstd.cpp); and the work counts of
+// buffer, about 145 KB (decode/zstd.cpp); the xz decoder's LZMA probability
+// model, about 28 KB (decode/xz.cpp), and its CRC-64 tables built at the
+// first CRC-64 check (decode/xzcrc64.cpp); and the work counts of
 // workcounts.h. What the run-time keeps between lookups (the known sources,
 // the unusable flag) is in runtime/linesources.cpp and lineinfounit.cpp.
 

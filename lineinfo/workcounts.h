@@ -21,3 +21,6 @@ uint32_t ZlibTableBuilds();
 // Zstandard finite-state tables built: a block in the predefined modes
 // builds none once one has built them (zstdentropy.cpp).
 uint32_t ZstdTableBuilds();
+// LZMA2 chunks decoded: XzDecodedSize reads an index and decodes none
+// (xzlzma2.cpp).
+uint64_t XzChunksDecoded();

@@ -3,44 +3,56 @@
 #include "lineinfo/lineinfo.h"
 #include "runtime/linesources.h"
 #include "runtime/runerror.h"
+#include "runtime/symbolsources.h"
 
 LineInfoSeams LineInfoTestSeams = {};
 
-// Once set, every later lookup fails at once.
+// Once set, the line information is absent or unusable: every later
+// lookup asks the symbol table at once.
 static bool LineInfoUnusable = false;
 
+// What a lookup in the line information found.
+enum class LineLookup { Found, NotNow, Unusable };
+
 // exact: address is an instruction (a fault's), not a return address.
+static LineLookup LineInfoFrom(void* address, bool exact, BoundedString& routine, BoundedString& source,
+                               int32_t& line)
+{
+    DebugImage d{};
+    uint64_t bias = 0;
+    Opening opening = OpenLineSources(d, bias);
+    if (opening != Opening::Open)
+        return opening == Opening::Never ? LineLookup::Unusable : LineLookup::NotNow;
+    if (!UnpackLineSources(d))
+        return LineLookup::Unusable;
+    if (LineInfoTestSeams.probe != nullptr)
+        LineInfoTestSeams.probe(address);
+    LineAnswer answer{};
+    uint64_t at = reinterpret_cast<uintptr_t>(address) - bias;
+    if (!(exact ? LookupCode(d, at, answer) : LookupLine(d, at, answer)))
+        return LineLookup::Unusable;
+    routine = answer.routine;
+    source = answer.source;
+    line = answer.line;
+    CloseLineSources();
+    return LineLookup::Found;
+}
+
+// The line information, or the routine alone from the symbol table where
+// the line information is absent or unusable. Where it is usable but names
+// nothing for the address, the line stays plain.
 static bool LineInfoAt(void* address, bool exact, BoundedString& routine, BoundedString& source, int32_t& line)
 {
     routine.len = 0;
     source.len = 0;
     line = 0;
-    if (LineInfoUnusable)
-        return false;
-    DebugImage d{};
-    uint64_t bias = 0;
-    Opening opening = OpenLineSources(d, bias);
-    if (opening != Opening::Open) {
-        LineInfoUnusable = opening == Opening::Never;
-        return false;
-    }
-    if (!UnpackLineSources(d)) {
+    if (!LineInfoUnusable) {
+        LineLookup found = LineInfoFrom(address, exact, routine, source, line);
+        if (found != LineLookup::Unusable)
+            return found == LineLookup::Found;
         LineInfoUnusable = true;
-        return false;
     }
-    if (LineInfoTestSeams.probe != nullptr)
-        LineInfoTestSeams.probe(address);
-    LineAnswer answer{};
-    uint64_t at = reinterpret_cast<uintptr_t>(address) - bias;
-    if (!(exact ? LookupCode(d, at, answer) : LookupLine(d, at, answer))) {
-        LineInfoUnusable = true;
-        return false;
-    }
-    routine = answer.routine;
-    source = answer.source;
-    line = answer.line;
-    CloseLineSources();
-    return true;
+    return SymbolRoutineAt(address, exact, routine);
 }
 
 bool GetLineInfo(void* address, BoundedString& routine, BoundedString& source, int32_t& line)

@@ -37,9 +37,14 @@ const void* DecodedSectionsAt()
     return Unpacked.data;
 }
 
-static FileIdentity IdentityOf(const MappedFile& m)
+FileIdentity SourceIdentity(const MappedFile& m)
 {
     return FileIdentity{m.device, m.inode, m.size, m.mtime, m.ctime};
+}
+
+bool MapProgramFile(MappedFile& m)
+{
+    return do_mapfile(LineInfoTestSeams.file, m);
 }
 
 void CloseLineSources()
@@ -91,8 +96,8 @@ static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
         if (!do_mapfile(p.path, DebugFile))
             continue;
         if (CheckDebugFile(DebugFile.data, DebugFile.size, exe, p.byBuildId, crc, d)) {
-            RememberSources(Known, IdentityOf(Image), exe.anchor, d, DebugFile.data, p.path,
-                            IdentityOf(DebugFile));
+            RememberSources(Known, SourceIdentity(Image), exe.anchor, d, DebugFile.data, p.path,
+                            SourceIdentity(DebugFile));
             return true;
         }
         do_unmapfile(DebugFile);
@@ -101,7 +106,7 @@ static bool FindDebugFile(const DebugImage& exe, DebugImage& d)
 }
 
 // A file named by a test is read as if loaded at its link-time addresses.
-static uint64_t LoadBias(uint64_t anchor)
+uint64_t SourceLoadBias(uint64_t anchor)
 {
     return LineInfoTestSeams.file != nullptr ? 0 : do_moduleanchor() - anchor;
 }
@@ -110,18 +115,18 @@ static uint64_t LoadBias(uint64_t anchor)
 // debug file) are still the same files.
 static bool OpenAsKnown(DebugImage& d, uint64_t& bias)
 {
-    if (!Known.known || !SameIdentity(IdentityOf(Image), Known.exe))
+    if (!Known.known || !SameIdentity(SourceIdentity(Image), Known.exe))
         return false;
     const MappedFile* holder = &Image;
     if (Known.separate) {
-        if (!do_mapfile(Known.debugPath, DebugFile) || !SameIdentity(IdentityOf(DebugFile), Known.debug)) {
+        if (!do_mapfile(Known.debugPath, DebugFile) || !SameIdentity(SourceIdentity(DebugFile), Known.debug)) {
             do_unmapfile(DebugFile);
             return false;
         }
         holder = &DebugFile;
     }
     d = ImageAt(Known.layout, holder->data);
-    bias = LoadBias(Known.exeAnchor);
+    bias = SourceLoadBias(Known.exeAnchor);
     return true;
 }
 
@@ -205,7 +210,7 @@ Opening OpenLineSources(DebugImage& d, uint64_t& bias)
 
 static Opening OpenInformation(DebugImage& d, uint64_t& bias)
 {
-    if (!do_mapfile(LineInfoTestSeams.file, Image))
+    if (!MapProgramFile(Image))
         return Opening::NotNow;
     if (OpenAsKnown(d, bias))
         return Opening::Open;
@@ -214,10 +219,10 @@ static Opening OpenInformation(DebugImage& d, uint64_t& bias)
     DebugImage exe{};
     if (!ReadAnyImage(Image.data, Image.size, exe))
         return Opening::Never;
-    bias = LoadBias(exe.anchor);
+    bias = SourceLoadBias(exe.anchor);
     if (HasLineInfo(exe)) {
         d = exe;
-        RememberSources(Known, IdentityOf(Image), exe.anchor, d, Image.data, nullptr, FileIdentity{});
+        RememberSources(Known, SourceIdentity(Image), exe.anchor, d, Image.data, nullptr, FileIdentity{});
         return Opening::Open;
     }
     return FindDebugFile(exe, d) ? Opening::Open : Opening::Never;

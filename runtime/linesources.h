@@ -2,7 +2,9 @@
 #include <cstdint>
 
 #include "lineinfo/debugfile/altlink.h"
+#include "lineinfo/debugfile/knownsources.h"
 #include "lineinfo/image/image.h"
+#include "textio/os.h"
 
 // The sources of the line information for one lookup: the running
 // program's file and, when it is stripped, its separate debug file, both
@@ -36,3 +38,10 @@ void ReleaseLineSources();
 // Where the decoded sections kept for later lookups lie (null when none
 // are); the tests read it beside SectionDecodings (lineinfo/workcounts.h).
 const void* DecodedSectionsAt();
+
+// What the symbol lookup shares with the sources: the program's file mapped
+// into m (the test seam's file in its place), a mapped file's identity, and
+// the load bias of an image linked at anchor.
+bool MapProgramFile(MappedFile& m);
+FileIdentity SourceIdentity(const MappedFile& m);
+uint64_t SourceLoadBias(uint64_t anchor);

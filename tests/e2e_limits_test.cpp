@@ -24,6 +24,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/report.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -308,6 +309,40 @@ TEST_F(Probe, FrameLinesStopAtNineOnStandardOutput)
             EXPECT_EQ(lines.back(), "");
         }
     }
+}
+
+// Stripped of its debug sections, the probe names every frame's routine
+// from its symbol table: the failing one, each level of the recursion, the
+// main program and the start-up routine as its symbol gives it.
+TEST_F(Probe, StrippedProbeNamesEveryFrameFromItsSymbols)
+{
+    std::string probe = dir.File("probe");
+    std::string strip =
+        ProgramTool("strip") + " --strip-debug -o " + ShellQuote(probe) + " " + ShellQuote(ProbePath());
+    ASSERT_EQ(std::system(strip.c_str()), 0) << strip;
+    WriteFile(dir.File("probe.in"), "3 1");
+    RunOptions o;
+    o.program = probe;
+    RunResult r = Start(o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(r.out, lines)) << r.out;
+    ASSERT_EQ(lines.size(), 2 + 5 + 1u) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Runtime error 2 at \\$([0-9A-F]{16})"))) << lines[0];
+    EXPECT_EQ(lines[1], "  $" + m[1].str() + "  Descend");
+    const char* frames[] = {"Descend", "Descend", "Descend", "main", nullptr};
+    ASSERT_TRUE(std::regex_match(lines[5], m, std::regex("  \\$([0-9A-F]{16})  main"))) << lines[5];
+    uint64_t bias = LinkBias(probe, std::stoull(m[1].str(), nullptr, 16));
+    for (size_t i = 0; i < 5; i++) {
+        ASSERT_TRUE(std::regex_match(lines[2 + i], m, std::regex("  \\$([0-9A-F]{16})(  (.*))?")))
+            << lines[2 + i];
+        std::string routine =
+            frames[i] ? frames[i] : NmRoutine(probe, std::stoull(m[1].str(), nullptr, 16) - 1 - bias);
+        EXPECT_EQ(m[3].str(), routine) << lines[2 + i];
+    }
+    EXPECT_EQ(lines.back(), "");
 }
 
 // A floating-point division by zero with its exception unmasked is an

@@ -237,6 +237,20 @@ struct Copy : Run {
         }
         EXPECT_EQ(ReadFile(work + "/tovrax.out"), "");
     }
+    // The same two reports from a program whose line information is
+    // absent or unusable but whose symbol table names the routines.
+    void ExpectSymbolReports(unsigned timeout = 60)
+    {
+        RunOptions o;
+        o.dir = work;
+        o.program = copy;
+        o.timeout = timeout;
+        std::filesystem::remove(work + "/tovrax.in");
+        ExpectSymbolReport(RunProgram(o), 2, copy);
+        WriteFile(work + "/tovrax.in", "1 2 3 4x");
+        ExpectSymbolReport(RunProgram(o), 106, copy);
+        EXPECT_EQ(ReadFile(work + "/tovrax.out"), "");
+    }
 };
 
 std::string SplitDir()
@@ -244,9 +258,16 @@ std::string SplitDir()
     return std::filesystem::path(ProgramPath()).parent_path().string() + "/split";
 }
 
-TEST_F(Copy, StrippedProgramGivesPlainLines)
+// Stripped of its debug sections, the program keeps its symbol table,
+// which names the routines; stripped of all symbols, its lines are plain.
+TEST_F(Copy, StrippedProgramNamesRoutinesFromItsSymbols)
 {
-    Shell(Objcopy() + "--strip-debug " + Q(ProgramPath()) + " " + Q(copy));
+    std::string strip = ProgramTool("strip") + " ";
+    Shell(strip + "--strip-debug -o " + Q(copy) + " " + Q(ProgramPath()));
+    ExpectSymbolReports();
+    std::filesystem::remove(copy);
+    Shell(strip + "--strip-all -o " + Q(copy) + " " + Q(ProgramPath()));
+    std::filesystem::remove(work + "/tovrax.in");
     ExpectReports(false);
 }
 
@@ -257,6 +278,8 @@ TEST_F(Copy, DebugLinkGivesNamedLinesOnlyFromAVerifiedFile)
 {
     if (ProgramIsWindows())
         GTEST_SKIP() << "the debug-link pair is made for the Linux program";
+    // Without a debug file that passes, the stripped program's own symbol
+    // table names the routines.
     struct Case {
         const char* name;
         void (*place)(const std::string& bin);  // puts the debug file (or not)
@@ -287,7 +310,10 @@ TEST_F(Copy, DebugLinkGivesNamedLinesOnlyFromAVerifiedFile)
         std::filesystem::create_directories(work);
         CopyFile(SplitDir() + "/tovrax", copy);
         c.place(bin);
-        ExpectReports(c.named);
+        if (c.named)
+            ExpectReports(true);
+        else
+            ExpectSymbolReports();
     }
 }
 
@@ -325,7 +351,10 @@ TEST_F(Copy, FifoAtADebugFilePlaceIsPassedOver)
             std::filesystem::create_directories(std::filesystem::path(dir.File(c.real)).parent_path());
             CopyFile(SplitDir() + "/tovrax.debug", dir.File(c.real));
         }
-        ExpectReports(c.named, false, 10);
+        if (c.named)
+            ExpectReports(true, false, 10);
+        else
+            ExpectSymbolReports(10);
     }
 }
 
@@ -339,7 +368,16 @@ TEST_F(Copy, StrippedOrSplitPositionIndependentProgramRunsAndReports)
     std::string pie = std::filesystem::path(ProgramPath()).parent_path().string() + "/tovrax_pie";
     copy = bin + "/tovrax_pie";
     Shell(Objcopy() + "--strip-all " + Q(pie) + " " + Q(copy));
-    ExpectReports(false);
+    // A processor whose static PIE keeps its global symbols for the
+    // relocations that name them (RISC-V) keeps its routines' names in
+    // .dynsym, which then names them; elsewhere the lines are plain.
+    bool dynamic_routines = false;
+    for (const Symbol& sym : ReadSymbols(ProgramTool("nm") + " -D", copy))
+        dynamic_routines = dynamic_routines || ((sym.type == 'T' || sym.type == 'W') && sym.size > 0);
+    if (dynamic_routines)
+        ExpectSymbolReports();
+    else
+        ExpectReports(false);
     std::string debug = bin + "/tovrax_pie.debug";
     Shell(Objcopy() + "--only-keep-debug " + Q(pie) + " " + Q(debug));
     Shell(Objcopy() + "--strip-all --add-gnu-debuglink=" + Q(debug) + " " + Q(pie) + " " + Q(copy));
@@ -347,16 +385,18 @@ TEST_F(Copy, StrippedOrSplitPositionIndependentProgramRunsAndReports)
     ExpectReports(true);
 }
 
-// Half a line table gives no line for the main program, or a wrong one it
-// rejects; the routine, read from the entries, may still be named (as in an
-// unoptimised build, whose main program lies in the lost half).
-TEST_F(Copy, TruncatedLineTableGivesPlainLines)
+// Half a line table: its one program runs past the section's end, so none
+// can be read and the line information is unusable as a whole; the symbol
+// table names the routines.
+TEST_F(Copy, TruncatedLineTableGivesRoutinesFromTheSymbols)
 {
     EditedLineTable([](std::string& s) { s.resize(s.size() / 2); });
-    ExpectReports(false, true);
+    ExpectSymbolReports();
 }
 
-TEST_F(Copy, GarbledLineTableGivesPlainLines)
+// A line table none of whose programs can be read is unusable as a whole:
+// the symbol table names the routines.
+TEST_F(Copy, GarbledLineTableGivesRoutinesFromTheSymbols)
 {
     EditedLineTable([](std::string& s) {
         uint32_t x = 12345;
@@ -365,7 +405,7 @@ TEST_F(Copy, GarbledLineTableGivesPlainLines)
             c = static_cast<char>(x >> 24);
         }
     });
-    ExpectReports(false);
+    ExpectSymbolReports();
 }
 
 // ---- Compressed debug sections ----
@@ -603,7 +643,9 @@ const PackDamage PackDamageCases[] = {
      [](std::string& f) { EachGnuSize(f, [](uint64_t) { return ~uint64_t{0}; }); }},
 };
 
-TEST_F(Copy, DamagedCompressedSectionsGivePlainLines)
+// Sections that do not decode leave the line information unusable: the
+// symbol table names the routines.
+TEST_F(Copy, DamagedCompressedSectionsGiveRoutinesFromTheSymbols)
 {
     for (const PackDamage& c : PackDamageCases) {
         SCOPED_TRACE(c.name);
@@ -616,8 +658,7 @@ TEST_F(Copy, DamagedCompressedSectionsGivePlainLines)
         std::filesystem::remove(copy);
         WriteFile(copy, bytes);
         std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-        std::filesystem::remove(work + "/tovrax.in");
-        ExpectReports(false);
+        ExpectSymbolReports();
     }
 }
 

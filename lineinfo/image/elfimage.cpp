@@ -1,5 +1,6 @@
 #include "lineinfo/bytes/bytereader.h"
 #include "lineinfo/image/sections.h"
+#include "lineinfo/symbols/symbols.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct SectionHeader {
     uint64_t offset;
     uint64_t size;
     uint32_t link;
+    uint64_t entrySize;
 };
 
 bool ReadSectionHeader(ByteSpan file, uint64_t at, SectionHeader& s)
@@ -27,7 +29,8 @@ bool ReadSectionHeader(ByteSpan file, uint64_t at, SectionHeader& s)
     s.offset = ReadU64(r);
     s.size = ReadU64(r);
     s.link = ReadU32(r);
-    Skip(r, 20);
+    Skip(r, 12);  // info, alignment
+    s.entrySize = ReadU64(r);
     return !r.bad;
 }
 
@@ -105,6 +108,27 @@ struct SectionTable {
 
 }  // namespace
 
+static ElfSectionFacts FactsOf(const SectionHeader& s)
+{
+    return ElfSectionFacts{s.type, s.offset, s.size, s.entrySize};
+}
+
+// Puts a symbol table and the string table its link names in their slots,
+// the first of each kind, when they pass the symbol reader's checks.
+static void PlaceSymbols(ByteSpan file, const SectionTable& t, const SectionHeader& s, DebugImage& out)
+{
+    bool dynamic = s.type == ElfDynsymType;
+    ByteSpan& symbols = dynamic ? out.dynsym : out.symtab;
+    ByteSpan& strings = dynamic ? out.dynstr : out.strtab;
+    if (symbols.size != 0)
+        return;
+    SectionHeader linked{};
+    bool known = s.link != 0 && s.link < t.count &&
+                 ReadSectionHeader(file, t.offset + uint64_t{s.link} * t.entrySize, linked);
+    ElfSectionFacts strtab = FactsOf(linked);
+    ElfSymbolSections(file, FactsOf(s), known ? &strtab : nullptr, symbols, strings);
+}
+
 // Reads the section table's place from the file header and section 0, and
 // checks that every header it counts lies in the file.
 static ElfRefusal ReadSectionTable(ByteSpan file, uint64_t& anchor, SectionTable& t)
@@ -159,7 +183,9 @@ ElfRefusal ElfDebugImage(const uint8_t* data, size_t size, DebugImage& out)
         size_t n = 0;
         const char* name = StringAt(strtab, s.name, n);
         SectionForm form = (s.flags & SectionCompressed) != 0 ? SectionForm::ElfCompressed : SectionForm::Plain;
-        if (name != nullptr)
+        if (s.type == ElfSymtabType || s.type == ElfDynsymType)
+            PlaceSymbols(file, t, s, out);
+        else if (name != nullptr)
             PlaceSection(out, name, n, SectionData(file, s), form);
     }
     out.buildId = BuildIdOf(out.buildId);

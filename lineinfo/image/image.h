@@ -5,7 +5,8 @@
 #include "lineinfo/bytes/span.h"
 
 // An executable image as the reader sees it: the debug sections an ELF or PE
-// file holds, stored plain or compressed, and where they lie in the file.
+// file holds, stored plain or compressed, its symbol tables, and where they
+// lie in the file.
 
 // A debug section stored compressed: its compressed stream, the size of
 // its bytes once decoded, and how it was compressed.
@@ -19,7 +20,8 @@ struct PackedSpan {
 // The sections the reader uses, in the one order that indexes their names
 // (sections.cpp), DebugImage's spans (SpanAt) and its `packed` records, and
 // ImageLayout's arrays. Those a lookup reads, line through ranges, may be
-// stored compressed.
+// stored compressed. The symbol tables' slots come after those found by
+// name: their sections are found by type (ELF) or by the file header (PE).
 enum SectionSlot : int {
     LineSlot,
     LineStrSlot,
@@ -34,6 +36,13 @@ enum SectionSlot : int {
     AltLinkSlot,
     SupSlot,
     BuildIdSlot,
+    SymtabSlot,
+    StrtabSlot,
+    DynsymSlot,
+    DynstrSlot,
+    CoffSymbolsSlot,
+    CoffStringsSlot,
+    PeSectionsSlot,
     SlotCount
 };
 inline constexpr int PackableSpans = DebugLinkSlot;
@@ -47,7 +56,14 @@ struct DebugImage {
     ByteSpan altlink;    // of .gnu_debugaltlink: the file holding the entries moved out of this one
     ByteSpan sup;        // of .debug_sup: the same in the later spelling
     ByteSpan buildId;    // the GNU build ID: the descriptor of .note.gnu.build-id
-    uint64_t anchor;     // link-time anchor: ELF e_entry; PE optional-header ImageBase
+    // ELF: the symbol table (.symtab) and the dynamic one (.dynsym), each
+    // with the string table its link names, when the checks of lineinfo/symbols passed them
+    // whole in the file.
+    ByteSpan symtab, strtab, dynsym, dynstr;
+    // PE: the COFF symbol table, the string table after it, and the
+    // section headers its symbols' section numbers count.
+    ByteSpan coffSymbols, coffStrings, peSections;
+    uint64_t anchor;  // link-time anchor: ELF e_entry; PE optional-header ImageBase
     PackedSpan packed[PackableSpans];
     // The image of the file altlink or sup names, when it was found and
     // checked; strings and entries that refer there are read from it.
@@ -106,8 +122,8 @@ enum class ElfRefusal : uint8_t {
     TooManySections,       // the section count (in e_shnum or section 0) runs past the file's end
     BadNamesIndex,         // the section names' index is not that of a section
 };
-// Reads a 64-bit little-endian ELF file's debug sections; a section it
-// cannot use stays absent and refuses nothing.
+// Reads a 64-bit little-endian ELF file's debug sections and symbol
+// tables; a section it cannot use stays absent and refuses nothing.
 ElfRefusal ElfDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 
 // Why PeDebugImage refused a file; None when it read it.
@@ -122,8 +138,8 @@ enum class PeRefusal : uint8_t {
     OptionalHeaderCut,       // the optional header runs past the file's end
     SectionTableCut,         // the section count runs past the file's end
 };
-// Reads a PE32+ image's debug sections. Long section names ("/NNN") are
-// looked up in the COFF string table.
+// Reads a PE32+ image's debug sections and its COFF symbol table. Long
+// section names ("/NNN") are looked up in the COFF string table.
 PeRefusal PeDebugImage(const uint8_t* file, size_t size, DebugImage& out);
 
 // Whether both images carry a build ID and it is the same.

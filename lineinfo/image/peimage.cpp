@@ -1,5 +1,6 @@
 #include "lineinfo/bytes/bytereader.h"
 #include "lineinfo/image/sections.h"
+#include "lineinfo/symbols/symbols.h"
 
 namespace {
 
@@ -137,5 +138,10 @@ PeRefusal PeDebugImage(const uint8_t* data, size_t size, DebugImage& out)
             PlaceSection(out, name, n, bytes, compressed ? SectionForm::Padded : SectionForm::Plain);
     }
     out.buildId = ByteSpan{nullptr, 0};  // images of this kind carry no GNU build ID
+    // The COFF symbol table, when the file keeps one whole, with the section
+    // headers its symbols' section numbers count.
+    if (CoffSymbolSections(file, c.symbolsAt, c.symbols, out.coffSymbols, out.coffStrings) ==
+        SymbolRefusal::None)
+        out.peSections = ByteSpan{data + table, c.sections * SectionEntry};
     return PeRefusal::None;
 }

@@ -27,7 +27,14 @@ const ByteSpan& SpanAt(const DebugImage& d, int i)
     case DebugLinkSlot: return d.debuglink;
     case AltLinkSlot: return d.altlink;
     case SupSlot: return d.sup;
-    default: return d.buildId;
+    case BuildIdSlot: return d.buildId;
+    case SymtabSlot: return d.symtab;
+    case StrtabSlot: return d.strtab;
+    case DynsymSlot: return d.dynsym;
+    case DynstrSlot: return d.dynstr;
+    case CoffSymbolsSlot: return d.coffSymbols;
+    case CoffStringsSlot: return d.coffStrings;
+    default: return d.peSections;
     }
 }
 
@@ -38,10 +45,11 @@ ByteSpan& SpanAt(DebugImage& d, int i)
 static_assert(sizeof(DebugImage) == ImageSpans * sizeof(ByteSpan) + sizeof(uint64_t) +
                                         sizeof(DebugImage::packed) + sizeof(DebugImage::alt),
               "a span of DebugImage has no slot");
-static_assert(BuildIdSlot == ImageSpans - 1);
+static_assert(PeSectionsSlot == ImageSpans - 1);
 
-// The name of the section in slot i. The build ID's slot holds the whole
-// note until ElfDebugImage reads it.
+// The name of the section in slot i; null for the slots of sections not
+// found by name. The build ID's slot holds the whole note until
+// ElfDebugImage reads it.
 static const char* SectionName(int i)
 {
     switch (i) {
@@ -57,7 +65,8 @@ static const char* SectionName(int i)
     case DebugLinkSlot: return ".gnu_debuglink";
     case AltLinkSlot: return ".gnu_debugaltlink";
     case SupSlot: return ".debug_sup";
-    default: return ".note.gnu.build-id";
+    case BuildIdSlot: return ".note.gnu.build-id";
+    default: return nullptr;
     }
 }
 static_assert(PackableSpans <= ImageSpans);
@@ -110,7 +119,7 @@ SectionRefusal PlaceSection(DebugImage& d, const char* name, size_t n, ByteSpan 
         n--;
     }
     int slot = 0;
-    while (slot < ImageSpans && !NameIs(name, n, SectionName(slot)))
+    while (slot < ImageSpans && (SectionName(slot) == nullptr || !NameIs(name, n, SectionName(slot))))
         slot++;
     if (slot == ImageSpans)
         return SectionRefusal::UnknownName;

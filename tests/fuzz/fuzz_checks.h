@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lineinfo/decode/xz.h"
 #include "lineinfo/decode/zstd.h"
 
 // The checks behind the fuzz targets, callable on their own so that the unit
@@ -29,3 +30,9 @@ bool ZstdDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out
 // stays inside its buffer, and a stream it decodes ends with the checksum of
 // its bytes, decodes the same again and to no other size.
 bool InflateHolds(const uint8_t* data, size_t size);
+
+// The bytes as .xz streams: the decoder stays within its buffers, and what
+// it accepts (accepted, out: what it made) has that decoded size by its
+// indexes, decodes the same into a buffer of exactly that size and is
+// refused with one byte more or less; why receives its verdict.
+bool XzDecodeHolds(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool& accepted, XzResult& why);

@@ -244,6 +244,32 @@ TEST(FuzzCorpus, ZstdSeedsHold)
     }
 }
 
+// The xz seeds (tests/fuzz/make_xz_seeds) are whole streams: each is
+// accepted, and every prefix of it is refused without a read outside it but
+// for the seed of streams in a row, whose first stream and padding are a
+// whole input too.
+TEST(FuzzCorpus, XzSeedsHold)
+{
+    std::vector<std::filesystem::path> files = CorpusFiles("xz");
+    EXPECT_GE(files.size(), 10u);
+    for (const std::filesystem::path& p : files) {
+        std::string bytes = Bytes(p);
+        std::vector<uint8_t> out;
+        bool accepted;
+        XzResult why;
+        for (size_t n = 0; n <= bytes.size(); n++) {
+            std::vector<uint8_t> in(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            ASSERT_TRUE(XzDecodeHolds(in.data(), in.size(), out, accepted, why))
+                << p << ", first " << n << " bytes";
+            if (n == bytes.size()) {
+                EXPECT_TRUE(accepted) << p;
+            } else if (p.filename() != "concatenated") {
+                EXPECT_FALSE(accepted) << p << ", first " << n << " bytes";
+            }
+        }
+    }
+}
+
 // Each stream of the inflate corpus, at its stated size and cut short.
 TEST(FuzzCorpus, InflateSeedsHold)
 {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/report.h"
 #include "tests/support/runtime.h"
+#include "tests/support/tools.h"
 
 namespace {
 
@@ -22,9 +24,8 @@ int LineOf(const std::string& path, const std::string& marker)
     return at == std::string::npos ? 0 : line;
 }
 
-// The report's lines of the frames below the faulting line, as
-// "routine,  line N of file" (the marker's line in the source) or "" for a
-// return address into the start-up routine, which has no line information.
+// A frame below the faulting line, as its report line names it: the
+// routine and the line marked in the source.
 struct Frame {
     const char* routine;
     const char* marker;
@@ -106,5 +107,38 @@ INSTANTIATE_TEST_SUITE_P(Programs, Fault,
                          [](const testing::TestParamInfo<FaultCase>& test) {
                              return std::string(test.param.name);
                          });
+
+// The fault program that faults in main: TOVRAX_FAULT_PROGRAM, or the one
+// built with the test.
+std::string FaultProgram()
+{
+    return ProgramParameterPath("TOVRAX_FAULT_PROGRAM", FAULT_DEFAULT_PROGRAM);
+}
+
+// Stripped of its debug sections, the program names the faulting routine
+// from its symbol table: the routine of the faulting instruction itself,
+// and the start-up routine below it as its symbol gives it.
+TEST(Fault, StrippedProgramNamesTheFaultingRoutineFromItsSymbols)
+{
+    TempDir dir;
+    std::string program = dir.File("fault");
+    std::string strip =
+        ProgramTool("strip") + " --strip-debug -o " + ShellQuote(program) + " " + ShellQuote(FaultProgram());
+    ASSERT_EQ(std::system(strip.c_str()), 0) << strip;
+    RunOptions o;
+    o.dir = dir.path;
+    o.program = program;
+    RunResult r = RunProgram(o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 216);
+    std::vector<std::string> lines = Lines(r);
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    std::string hex = lines[0].substr(lines[0].rfind('$') + 1);
+    EXPECT_EQ(lines[1], "  $" + hex + "  main");
+    std::string below = lines[2].substr(3, 16);
+    uint64_t bias = LinkBias(program, std::stoull(hex, nullptr, 16) + 1);  // the faulting instruction itself
+    std::string routine = NmRoutine(program, std::stoull(below, nullptr, 16) - 1 - bias);
+    EXPECT_EQ(lines[2], "  $" + below + (routine.empty() ? "" : "  " + routine));
+}
 
 }  // namespace

@@ -48,14 +48,15 @@ TEST(GetLineInfo, SourceThatCannotBeOpenedGivesPlainLinesForGood)
                                                   Plain(0xF2), ""}));
 }
 
-// Opened but holding no line information: unusable, even once a good file
+// Opened but holding neither line information nor symbols (a hosted
+// build's dynamic symbols removed too): unusable, even once a good file
 // would be at hand.
-TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
+TEST(GetLineInfo, ImageWithoutLineInformationOrSymbolsIsUnusableForGood)
 {
     TempDir dir;
     std::string stripped = dir.File("stripped");
-    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-debug " + ShellQuote(ProgramFile) + " " +
-                           ShellQuote(stripped))
+    ASSERT_EQ(std::system((ProgramTool("objcopy") + " --strip-all -R .dynsym -R .dynstr " +
+                           ShellQuote(ProgramFile) + " " + ShellQuote(stripped))
                               .c_str()),
               0);
     CheckedRun r = RunCheckedInChild([&] {
@@ -65,8 +66,42 @@ TEST(GetLineInfo, ImageWithoutLineInformationIsUnusableForGood)
         bool first = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
         LineInfoTestSeams.file = ProgramFile.c_str();
         bool second = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
-        CHILD_CHECK(!first, "the image without line information names a line");
-        CHILD_CHECK(!second, "a good file in its place names a line after the image without line information");
+        CHILD_CHECK(!first, "the image without line information or symbols names a line");
+        CHILD_CHECK(!second, "a good file in its place names a line after the image without either");
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0) << r.failed;
+}
+
+// Stripped of its debug sections, the program's symbol table names the
+// routine alone, for the call before a return address: the main program's
+// own start is a return address into the routine before it. An address no
+// symbol holds is a lookup that found nothing. The line information is not
+// looked for again, even once a good file would be at hand.
+TEST(GetLineInfo, ImageWithSymbolsAloneNamesTheRoutineAlone)
+{
+    TempDir dir;
+    std::string stripped = dir.File("stripped");
+    ASSERT_EQ(std::system((ProgramTool("strip") + " --strip-debug -o " + ShellQuote(stripped) + " " +
+                           ShellQuote(ProgramFile))
+                              .c_str()),
+              0);
+    uint64_t start = 0, size = 0;
+    MainProgram(start, size);
+    ASSERT_GT(size, 1u);
+    CheckedRun r = RunCheckedInChild([&] {
+        StartLineInfo(stripped.c_str());
+        CHILD_CHECK(RoutineAlone(start + 1) == "main", "inside main: \"" + RoutineAlone(start + 1) + "\"");
+        CHILD_CHECK(RoutineAlone(start + size) == "main",
+                    "main's last byte: \"" + RoutineAlone(start + size) + "\"");
+        CHILD_CHECK(RoutineAlone(start) != "main", "main's start names main as the call before it");
+        BoundedString routine, source;
+        int32_t line;
+        bool found = GetLineInfo(reinterpret_cast<void*>(0x10), routine, source, line);
+        CHILD_CHECK(found && routine.len == 0, "an address no symbol holds: \"" + Str(routine) + "\"");
+        LineInfoTestSeams.file = ProgramFile.c_str();
+        CHILD_CHECK(!Named(start + 1), "the line information was looked for again");
+        CHILD_CHECK(RoutineAlone(start + 1) == "main", "the good file's symbols do not name main");
         _exit(0);
     });
     EXPECT_EQ(r.status, 0) << r.failed;

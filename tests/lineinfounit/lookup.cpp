@@ -30,7 +30,17 @@ bool Named(uint64_t address)
 {
     BoundedString routine, source;
     int32_t line;
-    return GetLineInfo(reinterpret_cast<void*>(address), routine, source, line) && Str(routine) == "main";
+    return GetLineInfo(reinterpret_cast<void*>(address), routine, source, line) && Str(routine) == "main" &&
+           source.len != 0;
+}
+
+std::string RoutineAlone(uint64_t address)
+{
+    BoundedString routine, source;
+    int32_t line;
+    if (!GetLineInfo(reinterpret_cast<void*>(address), routine, source, line) || source.len != 0 || line != 0)
+        return "";
+    return Str(routine);
 }
 
 SplitCopy::SplitCopy()

@@ -18,8 +18,12 @@ void StartLineInfo(const char* lineInfoFile);
 // The link-time address and size of the main program in ProgramFile.
 void MainProgram(uint64_t& start, uint64_t& size);
 
-// True when the lookup of address names the routine main.
+// True when the line information names the routine main for address, with
+// its source: the symbol table, which names the routine alone, does not.
 bool Named(uint64_t address);
+// The routine the lookup of address names, with no source: what the symbol
+// table gives; "" when the lookup fails, names none or names a source.
+std::string RoutineAlone(uint64_t address);
 
 // A stripped program and its debug file, copied from the build's split pair.
 struct SplitCopy {
