@@ -369,12 +369,12 @@ TEST_F(Copy, StrippedOrSplitPositionIndependentProgramRunsAndReports)
     copy = bin + "/tovrax_pie";
     Shell(Objcopy() + "--strip-all " + Q(pie) + " " + Q(copy));
     // A processor whose static PIE keeps its global symbols for the
-    // relocations that name them (RISC-V) keeps its routines' names in
-    // .dynsym, which then names them; elsewhere the lines are plain.
-    bool dynamic_routines = false;
+    // relocations that name them (RISC-V) keeps the main program's name in
+    // .dynsym, which then names the routines; elsewhere the lines are plain.
+    bool dynamic_main = false;
     for (const Symbol& sym : ReadSymbols(ProgramTool("nm") + " -D", copy))
-        dynamic_routines = dynamic_routines || ((sym.type == 'T' || sym.type == 'W') && sym.size > 0);
-    if (dynamic_routines)
+        dynamic_main = dynamic_main || (sym.name == "_ZN7program4mainEv" && sym.size > 0);
+    if (dynamic_main)
         ExpectSymbolReports();
     else
         ExpectReports(false);
