@@ -11,26 +11,8 @@
 
 #include <lzma.h>
 
+#include "bench/benchfiles.h"
 #include "lineinfo/decode/xz.h"
-
-static std::vector<uint8_t> ReadFile(const char* path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
-static double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The library's one-call decoder, concatenated streams allowed; true when it
 // made exactly out's size.

@@ -14,26 +14,8 @@
 
 #include <zstd.h>
 
+#include "bench/benchfiles.h"
 #include "lineinfo/decode/zstd.h"
-
-static std::vector<unsigned char> ReadFile(const char* path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return bytes;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
-static double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 using Bytes = std::vector<unsigned char>;
 

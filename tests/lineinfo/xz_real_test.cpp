@@ -11,10 +11,9 @@
 
 #include "lineinfo/decode/xz.h"
 #include "testsupport.h"
+#include "xzwriter.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 struct Setting {
     const char* name;
@@ -49,16 +48,6 @@ std::string TempDir()
     if (!mkdtemp(dir.data()))
         return "";
     return dir;
-}
-
-XzResult Decoding(const Bytes& in, size_t size, Bytes* out = nullptr)
-{
-    Bytes buffer(size + (size == 0));
-    XzResult why = XzDecode({in.data(), in.size()}, buffer.data(), size);
-    buffer.resize(size);
-    if (out)
-        *out = buffer;
-    return why;
 }
 
 class XzReal : public ::testing::Test {

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Decodes into a buffer of exactly size bytes, so that a write past it is a
-// write past the allocation.
-XzResult Decoding(const Bytes& in, size_t size, Bytes* out = nullptr)
-{
-    Bytes buffer(size + (size == 0));
-    XzResult why = XzDecode({in.data(), in.size()}, buffer.data(), size);
-    buffer.resize(size);
-    if (out)
-        *out = buffer;
-    return why;
-}
-
 XzResult SizeOf(const Bytes& in, uint64_t& size)
 {
     return XzDecodedSize({in.data(), in.size()}, size);

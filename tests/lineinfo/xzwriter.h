@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "lineinfo/decode/xz.h"
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes Cat(std::initializer_list<Bytes> parts);
@@ -64,3 +66,7 @@ XzBlockParts Lzma2Block(const Bytes& chunks, const Bytes& plain, uint8_t dict = 
 
 uint32_t Crc32(const Bytes& b);
 void PutLe32(Bytes& b, size_t at, uint32_t v);
+
+// Decodes in into a buffer of exactly size bytes, so that a write past it is
+// a write past the allocation; the bytes made in out when given.
+XzResult Decoding(const Bytes& in, size_t size, Bytes* out = nullptr);
