@@ -108,3 +108,19 @@ Bytes XzOfPlain(const Bytes& data)
         return StreamOf({});
     return StreamOf({Lzma2Block(chunks, data)});
 }
+
+Bytes XzClaiming(uint64_t size)
+{
+    Bytes index{0, 1, 12};
+    for (uint64_t v = size;; v >>= 7) {
+        index.push_back(static_cast<uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0)));
+        if (v < 0x80)
+            break;
+    }
+    while (index.size() % 4 != 0)
+        index.push_back(0);
+    uint32_t crc = Crc32(index);
+    index.resize(index.size() + 4);
+    PutLe32(index, index.size() - 4, crc);
+    return Cat({StreamHeader(1), Bytes(12, 0), index, StreamFooter(index.size(), 1)});
+}

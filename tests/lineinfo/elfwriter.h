@@ -32,3 +32,7 @@ void AddFunctions(std::vector<ElfPart>& parts, uint32_t type, const std::string&
 
 // data as one .xz stream of uncompressed LZMA2 chunks, CRC-32 checked.
 Bytes XzOfPlain(const Bytes& data);
+// A stream whose index claims `size` decoded bytes for one block of 12
+// bytes that hold no LZMA2 data: XzDecodedSize, which reads no block,
+// gives size; XzDecode refuses it.
+Bytes XzClaiming(uint64_t size);

@@ -23,24 +23,6 @@ Bytes EmbeddedFile()
     return ElfFile(parts);
 }
 
-// A stream whose index claims `size` decoded bytes for one block of 12
-// bytes it does not hold as LZMA2 data: XzDecodedSize reads no block.
-Bytes StreamClaiming(uint64_t size)
-{
-    Bytes index{0, 1, 12};
-    for (uint64_t v = size;; v >>= 7) {
-        index.push_back(static_cast<uint8_t>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0)));
-        if (v < 0x80)
-            break;
-    }
-    while (index.size() % 4 != 0)
-        index.push_back(0);
-    uint32_t crc = Crc32(index);
-    index.resize(index.size() + 4);
-    PutLe32(index, index.size() - 4, crc);
-    return Cat({StreamHeader(1), Bytes(12, 0), index, StreamFooter(index.size(), 1)});
-}
-
 // An outer image whose .gnu_debugdata is stream.
 DebugImage Carrying(const Bytes& stream)
 {
@@ -78,8 +60,8 @@ Bytes ElfWithoutSymbols()
 const EmbeddedCase Cases[] = {
     {"no section", {}, EmbeddedRefusal::NoSection, XzResult::Ok, ElfRefusal::None},
     {"not xz", Bytes(40, 'x'), EmbeddedRefusal::SizeUnread, XzResult::FooterMagic, ElfRefusal::None},
-    {"decoded size above the bound", StreamClaiming(MaxEmbeddedSize + 1), EmbeddedRefusal::TooLarge,
-     XzResult::Ok, ElfRefusal::None},
+    {"decoded size above the bound", XzClaiming(MaxEmbeddedSize + 1), EmbeddedRefusal::TooLarge, XzResult::Ok,
+     ElfRefusal::None},
     {"block check broken", WithCheckBroken(), EmbeddedRefusal::Undecodable, XzResult::Check, ElfRefusal::None},
     {"no bytes decoded", XzOfPlain({}), EmbeddedRefusal::NotElf, XzResult::Ok, ElfRefusal::TooShort},
     {"not an ELF file", NotAnElfFile(), EmbeddedRefusal::NotElf, XzResult::Ok, ElfRefusal::BadMagic},
@@ -110,7 +92,7 @@ TEST(EmbeddedTable, RefusedByTheCheckItFails)
 // The bound itself is allowed: only a size above it is refused.
 TEST(EmbeddedTable, SizeAtTheBoundIsAllowed)
 {
-    Bytes s = StreamClaiming(MaxEmbeddedSize);
+    Bytes s = XzClaiming(MaxEmbeddedSize);
     size_t size = 0;
     EXPECT_EQ(EmbeddedSize(Carrying(s), size).why, EmbeddedRefusal::None);
     EXPECT_EQ(size, MaxEmbeddedSize);

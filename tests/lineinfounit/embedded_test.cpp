@@ -4,7 +4,10 @@
 // for the tests while the lookup goes on to .dynsym.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "lineinfo/workcounts.h"
@@ -18,6 +21,18 @@
 #include "tests/support/process.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
 
 // A program of no line information with the tables asked; an empty list
 // leaves its table out, and a stream is its .gnu_debugdata as it is.
@@ -121,6 +136,38 @@ TEST(EmbeddedSymbols, RefusedTableIsTriedOnceAndItsReasonKept)
         EmbeddedReason why = EmbeddedTableReason();
         CHILD_CHECK(why.why == EmbeddedRefusal::SizeUnread && why.xz == XzResult::FooterMagic,
                     "why: " + std::to_string(int(why.why)) + ", xz " + std::to_string(int(why.xz)));
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0) << r.failed;
+}
+
+// Memory the OS refuses for the embedded table names nothing now and is
+// asked for again at a later lookup, which then decodes the stream. The
+// child's address space is bounded below the table's size to make the OS
+// refuse it.
+TEST(EmbeddedSymbols, MemoryRefusedIsAskedForAgain)
+{
+    if (AddressSanitized)
+        GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a bounded address space";
+    TempDir dir;
+    std::string file = dir.File("program");
+    Write(file, Program({}, XzClaiming(48u << 20), {}));
+    CheckedRun r = RunCheckedInChild([&] {
+        StartLineInfo(file.c_str());
+        uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        rlimit bounded = limit;
+        bounded.rlim_cur = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (16u << 20);
+        CHILD_CHECK(setrlimit(RLIMIT_AS, &bounded) == 0, "the address space cannot be bounded");
+        RoutineAlone(0x2001);
+        EmbeddedReason why = EmbeddedTableReason();
+        setrlimit(RLIMIT_AS, &limit);
+        CHILD_CHECK(why.why == EmbeddedRefusal::NoMemory, "why: " + std::to_string(int(why.why)));
+        RoutineAlone(0x2001);
+        why = EmbeddedTableReason();
+        CHILD_CHECK(why.why == EmbeddedRefusal::Undecodable, "again, why: " + std::to_string(int(why.why)));
         _exit(0);
     });
     EXPECT_EQ(r.status, 0) << r.failed;
