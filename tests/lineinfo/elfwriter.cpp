@@ -54,7 +54,7 @@ Bytes ElfFile(const std::vector<ElfPart>& parts, uint64_t entry)
     while (f.size() % 8 != 0)
         f.push_back(0);
     uint64_t shoff = f.size();
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 8; ++i)
         f[shoffAt + i] = static_cast<uint8_t>(shoff >> (8 * i));
     f.resize(f.size() + 64, 0);  // section 0
     auto header = [&](uint32_t name, uint32_t type, uint64_t offset, uint64_t size, uint32_t link,

@@ -19,6 +19,7 @@
 #include "tests/support/childcheck.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "textio/os.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ TEST(EmbeddedSymbols, RefusedTableIsTriedOnceAndItsReasonKept)
 // asked for again at a later lookup, which then decodes the stream. The
 // child's address space is bounded below the table's size to make the OS
 // refuse it.
+constexpr int NotBounded = 77;  // the child's status where the bound does not hold
+
 TEST(EmbeddedSymbols, MemoryRefusedIsAskedForAgain)
 {
     if (AddressSanitized)
@@ -161,6 +164,9 @@ TEST(EmbeddedSymbols, MemoryRefusedIsAskedForAgain)
         rlimit bounded = limit;
         bounded.rlim_cur = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (16u << 20);
         CHILD_CHECK(setrlimit(RLIMIT_AS, &bounded) == 0, "the address space cannot be bounded");
+        MappedMemory probe{};
+        if (do_mapmemory(48u << 20, probe))
+            _exit(NotBounded);
         RoutineAlone(0x2001);
         EmbeddedReason why = EmbeddedTableReason();
         setrlimit(RLIMIT_AS, &limit);
@@ -170,6 +176,8 @@ TEST(EmbeddedSymbols, MemoryRefusedIsAskedForAgain)
         CHILD_CHECK(why.why == EmbeddedRefusal::Undecodable, "again, why: " + std::to_string(int(why.why)));
         _exit(0);
     });
+    if (r.status == NotBounded)
+        GTEST_SKIP() << "the OS grants memory past the bounded address space (an emulator's own mappings)";
     EXPECT_EQ(r.status, 0) << r.failed;
 }
 
