@@ -15,6 +15,8 @@ uint64_t AbbrevIndexBuilds();
 uint64_t HeadersRead();
 // Passes that decoded compressed sections (unpack.cpp).
 uint32_t SectionDecodings();
+// Embedded symbol tables (.gnu_debugdata) decoded (embedded.cpp).
+uint32_t EmbeddedDecodings();
 // zlib Huffman decoding tables built: a fixed block builds none once the
 // first has built the fixed codes (inflatetables.cpp).
 uint32_t ZlibTableBuilds();

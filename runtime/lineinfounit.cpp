@@ -108,4 +108,5 @@ void LineInfoInit()
 void LineInfoFinal()
 {
     ReleaseLineSources();
+    ReleaseSymbolSources();
 }

@@ -22,6 +22,8 @@ struct PackedSpan {
 // ImageLayout's arrays. Those a lookup reads, line through ranges, may be
 // stored compressed. The symbol tables' slots come after those found by
 // name: their sections are found by type (ELF) or by the file header (PE).
+// .gnu_debugdata, found by name, stands next to them: it holds a symbol
+// table too, inside an xz-compressed ELF file of its own.
 enum SectionSlot : int {
     LineSlot,
     LineStrSlot,
@@ -36,6 +38,7 @@ enum SectionSlot : int {
     AltLinkSlot,
     SupSlot,
     BuildIdSlot,
+    DebugDataSlot,
     SymtabSlot,
     StrtabSlot,
     DynsymSlot,
@@ -60,6 +63,10 @@ struct DebugImage {
     // with the string table its link names, when the checks of lineinfo/symbols passed them
     // whole in the file.
     ByteSpan symtab, strtab, dynsym, dynstr;
+    // ELF: .gnu_debugdata as stored, an xz-compressed ELF file whose
+    // .symtab holds the routines a stripped program's .dynsym lacks
+    // (lineinfo/symbols/embedded.h reads it).
+    ByteSpan debugdata;
     // PE: the COFF symbol table, the string table after it, and the
     // section headers its symbols' section numbers count.
     ByteSpan coffSymbols, coffStrings, peSections;

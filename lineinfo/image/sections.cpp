@@ -28,6 +28,7 @@ const ByteSpan& SpanAt(const DebugImage& d, int i)
     case AltLinkSlot: return d.altlink;
     case SupSlot: return d.sup;
     case BuildIdSlot: return d.buildId;
+    case DebugDataSlot: return d.debugdata;
     case SymtabSlot: return d.symtab;
     case StrtabSlot: return d.strtab;
     case DynsymSlot: return d.dynsym;
@@ -66,6 +67,7 @@ static const char* SectionName(int i)
     case AltLinkSlot: return ".gnu_debugaltlink";
     case SupSlot: return ".debug_sup";
     case BuildIdSlot: return ".note.gnu.build-id";
+    case DebugDataSlot: return ".gnu_debugdata";
     default: return nullptr;
     }
 }

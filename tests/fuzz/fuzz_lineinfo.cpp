@@ -1,12 +1,15 @@
 // Treats arbitrary bytes as an executable image: both container readers run
-// on it, then line look-ups for a handful of addresses. None of it may read
-// outside the bytes, fault or run without end.
+// on it, then line look-ups for a handful of addresses, and the same
+// addresses in its symbol table and in the one its .gnu_debugdata embeds.
+// None of it may read outside the bytes, fault or run without end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "lineinfo/debugfile/debuglink.h"
 #include "lineinfo/lineinfo.h"
+#include "lineinfo/symbols/embedded.h"
+#include "lineinfo/symbols/symbols.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace {
@@ -22,6 +25,47 @@ uint64_t Load64(const uint8_t* p)
 bool TextHolds(const BoundedString& s)
 {
     return s.len <= 254 && s.text[s.len] == 0;
+}
+
+bool Within(ByteSpan s, const uint8_t* data, size_t size)
+{
+    uintptr_t at = reinterpret_cast<uintptr_t>(s.data), from = reinterpret_cast<uintptr_t>(data);
+    return s.size == 0 || (at >= from && at - from <= size && s.size <= size - (at - from));
+}
+
+// A table's spans lie within the bytes it was read from, and the routines it
+// names for the addresses fit the report's text.
+bool ProbeTable(const SymbolTable& t, const uint8_t* data, size_t size, const uint64_t* addresses, size_t count)
+{
+    if (!Within(t.symbols, data, size) || !Within(t.strings, data, size) || !Within(t.sections, data, size))
+        return false;
+    for (size_t k = 0; k < count; k++) {
+        BoundedString out;
+        std::memset(&out, 0xA5, sizeof out);
+        SymbolRefusal why = FindSymbolRoutine(t, addresses[k], out);
+        if (out.len > 254 || (why != SymbolRefusal::None && out.len != 0))
+            return false;
+    }
+    return true;
+}
+
+// The embedded file decoded into the fuzzer's memory when its size fits;
+// its table is read from there.
+uint8_t Embedded[1 << 20];
+
+bool ProbeSymbols(const DebugImage& d, const uint8_t* data, size_t size, const uint64_t* addresses,
+                  size_t count)
+{
+    if (!ProbeTable(SymbolTableOf(d), data, size, addresses, count))
+        return false;
+    size_t need = 0;
+    if (EmbeddedSize(d, need).why != EmbeddedRefusal::None || need > sizeof Embedded)
+        return true;
+    SymbolTable t{};
+    EmbeddedReason r = EmbeddedTable(d, Embedded, need, t);
+    if (r.why != EmbeddedRefusal::None)
+        return t.format == SymbolFormat::None;
+    return t.format == SymbolFormat::Elf && ProbeTable(t, Embedded, need, addresses, count);
 }
 
 bool Probe(const DebugImage& d, const uint8_t* data, size_t size)
@@ -64,6 +108,8 @@ bool Probe(const DebugImage& d, const uint8_t* data, size_t size)
         if (LookupCode(d, addresses[k], a) && (!TextHolds(a.routine) || !TextHolds(a.source) || a.line < 0))
             return false;
     }
+    if (!ProbeSymbols(d, data, size, addresses, count))
+        return false;
     // A build ID lies within the image.
     uintptr_t id = reinterpret_cast<uintptr_t>(d.buildId.data), from = reinterpret_cast<uintptr_t>(data);
     if (d.buildId.size != 0 && (id < from || id - from > size || d.buildId.size > size - (id - from)))

@@ -18,6 +18,7 @@
 
 #include "lineinfo/image/image.h"
 #include "lineinfo/lineinfo.h"
+#include "lineinfo/symbols/embedded.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace {
@@ -179,12 +180,12 @@ TEST(FuzzSeeds, LineInfoSeedsAreMadeAndRead)
         const char* source;  // empty: no entry-point line to look up
     };
     const Seed seeds[] = {
-        {"elf_dw4", "a.c"},        {"elf_dw5_a", "a.c"},          {"elf_dw5_b", "a.c"},
-        {"elf_dw5_a_zlib", "a.c"}, {"elf_dw5_a_zlib_gnu", "a.c"}, {"elf_dw5_a_zstd", "a.c"},
-        {"elf_debug_file", "a.c"}, {"elf_debuglink", ""},         {"elf_object", ""},
-        {"elf_ranges_a", "b.c"},   {"elf_ranges_b", "b.c"},       {"elf_rnglists_a", "b.c"},
-        {"elf_rnglists_b", "b.c"}, {"elf_members_a", "c.cpp"},    {"elf_members_b", "c.cpp"},
-        {"pe_plain", "a.c"},       {"pe_rnglists", "b.c"},
+        {"elf_dw4", "a.c"},         {"elf_dw5_a", "a.c"},          {"elf_dw5_b", "a.c"},
+        {"elf_dw5_a_zlib", "a.c"},  {"elf_dw5_a_zlib_gnu", "a.c"}, {"elf_dw5_a_zstd", "a.c"},
+        {"elf_debug_file", "a.c"},  {"elf_debuglink", ""},         {"elf_object", ""},
+        {"elf_debugdata", ""},      {"elf_ranges_a", "b.c"},       {"elf_ranges_b", "b.c"},
+        {"elf_rnglists_a", "b.c"},  {"elf_rnglists_b", "b.c"},     {"elf_members_a", "c.cpp"},
+        {"elf_members_b", "c.cpp"}, {"pe_plain", "a.c"},           {"pe_rnglists", "b.c"},
     };
     std::map<std::string, std::string> notes = SeedNotes();
     ASSERT_FALSE(notes.empty()) << "no notes from the seed maker in " << TOVRAX_FUZZ_SEEDS;
@@ -282,6 +283,30 @@ TEST(FuzzCorpus, InflateSeedsHold)
             EXPECT_TRUE(InflateHolds(input.data(), input.size())) << p << ", first " << n << " bytes";
         }
     }
+}
+
+// The seed of an embedded symbol table holds what it stands for: its
+// .gnu_debugdata decodes to an ELF file whose table names begin at the
+// entry point.
+TEST(FuzzSeeds, DebugDataSeedNamesItsEntryFromTheEmbeddedTable)
+{
+    std::string note = SeedNotes()["elf_debugdata"];
+    if (note.rfind("skipped: ", 0) == 0)
+        GTEST_SKIP() << "elf_debugdata not made: " << note.substr(9);
+    ASSERT_EQ(note, "made");
+    std::string bytes = Bytes(std::filesystem::path(TOVRAX_FUZZ_SEEDS) / "lineinfo" / "elf_debugdata");
+    DebugImage d;
+    std::memset(&d, 0, sizeof d);
+    ASSERT_EQ(ElfDebugImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d), ElfRefusal::None);
+    EXPECT_EQ(d.symtab.size, 0u);
+    size_t size = 0;
+    ASSERT_EQ(EmbeddedSize(d, size).why, EmbeddedRefusal::None);
+    std::vector<uint8_t> memory(size);
+    SymbolTable t{};
+    ASSERT_EQ(EmbeddedTable(d, memory.data(), size, t).why, EmbeddedRefusal::None);
+    BoundedString routine;
+    ASSERT_TRUE(SymbolRoutine(t, EntryPoint(bytes), routine));
+    EXPECT_EQ(std::string(routine.text, routine.len), "begin");
 }
 
 }  // namespace
