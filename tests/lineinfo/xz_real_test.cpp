@@ -101,10 +101,10 @@ TEST_F(XzReal, EverySettingDecodesExactlyAndOnlyToItsSize)
             uint64_t size = 0;
             EXPECT_EQ(XzDecodedSize({stream.data(), stream.size()}, size), XzResult::Ok) << name;
             EXPECT_EQ(size, plain.size()) << name;
-            EXPECT_EQ(Decoding(stream, plain.size(), &out), XzResult::Ok) << name;
+            EXPECT_EQ(XzDecoding(stream, plain.size(), &out), XzResult::Ok) << name;
             EXPECT_TRUE(out == plain) << name;
-            EXPECT_EQ(Decoding(stream, plain.size() - 1), XzResult::OutputFull) << name;
-            EXPECT_EQ(Decoding(stream, plain.size() + 1), XzResult::OutputShort) << name;
+            EXPECT_EQ(XzDecoding(stream, plain.size() - 1), XzResult::OutputFull) << name;
+            EXPECT_EQ(XzDecoding(stream, plain.size() + 1), XzResult::OutputShort) << name;
         }
     }
 }
@@ -126,7 +126,7 @@ TEST_F(XzReal, StreamsInARow)
     uint64_t size = 0;
     EXPECT_EQ(XzDecodedSize({stream.data(), stream.size()}, size), XzResult::Ok);
     EXPECT_EQ(size, expected.size());
-    EXPECT_EQ(Decoding(stream, expected.size(), &out), XzResult::Ok);
+    EXPECT_EQ(XzDecoding(stream, expected.size(), &out), XzResult::Ok);
     EXPECT_TRUE(out == expected);
     Bytes empty = File("empty.xz");
     EXPECT_EQ(XzDecode({empty.data(), empty.size()}, nullptr, 0), XzResult::Ok);
@@ -148,7 +148,7 @@ TEST_F(XzReal, ChecksCatchAChangedBlock)
         size_t checkEnd = footer - indexSize;
         Bytes bad = stream;
         bad[checkEnd - 1] ^= 0x40;
-        EXPECT_EQ(Decoding(bad, plain.size()), XzResult::Check) << kind;
+        EXPECT_EQ(XzDecoding(bad, plain.size()), XzResult::Check) << kind;
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(XzReal, EveryPrefixIsRefused)
     Bytes plain = File("program");
     for (size_t n = 0; n < stream.size(); n += (n < 64 || n + 64 > stream.size()) ? 1 : 97) {
         Bytes cut(stream.begin(), stream.begin() + static_cast<long>(n));
-        EXPECT_NE(Decoding(cut, plain.size()), XzResult::Ok) << n;
+        EXPECT_NE(XzDecoding(cut, plain.size()), XzResult::Ok) << n;
         uint64_t size;
         EXPECT_NE(XzDecodedSize({cut.data(), cut.size()}, size), XzResult::Ok) << n;
     }
@@ -179,7 +179,7 @@ TEST_F(XzReal, BranchConvertersAreRefused)
                              " --lzma2=preset=6 program > " + name + " && echo ok"),
                   "ok\n")
             << filter;
-        EXPECT_EQ(Decoding(File(name), plain.size()), XzResult::UnsupportedFilter) << filter;
+        EXPECT_EQ(XzDecoding(File(name), plain.size()), XzResult::UnsupportedFilter) << filter;
     }
 }
 

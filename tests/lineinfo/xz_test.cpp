@@ -59,10 +59,10 @@ TEST(XzDecode, EveryStepKind)
         uint64_t size;
         ASSERT_EQ(SizeOf(s, size), XzResult::Ok);
         EXPECT_EQ(size, b.plain.size());
-        EXPECT_EQ(Decoding(s, b.plain.size(), &out), XzResult::Ok) << check;
+        EXPECT_EQ(XzDecoding(s, b.plain.size(), &out), XzResult::Ok) << check;
         EXPECT_EQ(out, b.plain);
-        EXPECT_EQ(Decoding(s, b.plain.size() + 1), XzResult::OutputShort);
-        EXPECT_EQ(Decoding(s, b.plain.size() - 1), XzResult::OutputFull);
+        EXPECT_EQ(XzDecoding(s, b.plain.size() + 1), XzResult::OutputShort);
+        EXPECT_EQ(XzDecoding(s, b.plain.size() - 1), XzResult::OutputFull);
     }
 }
 
@@ -90,7 +90,7 @@ TEST(XzDecode, ChunksOfEveryKind)
     XzBlockParts b = EveryBlock();
     Bytes s = StreamOf({a, b}), out;
     Bytes expected = Cat({all, b.plain});
-    EXPECT_EQ(Decoding(s, expected.size(), &out), XzResult::Ok);
+    EXPECT_EQ(XzDecoding(s, expected.size(), &out), XzResult::Ok);
     EXPECT_EQ(out, expected);
 }
 
@@ -108,7 +108,7 @@ TEST(XzDecode, StreamsInARow)
     ASSERT_EQ(SizeOf(s, size), XzResult::Ok);
     EXPECT_EQ(size, expected.size());
     EXPECT_EQ(XzChunksDecoded(), chunks);
-    EXPECT_EQ(Decoding(s, expected.size(), &out), XzResult::Ok);
+    EXPECT_EQ(XzDecoding(s, expected.size(), &out), XzResult::Ok);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(XzChunksDecoded(), chunks + 2);
     Bytes empty = StreamOf({});
@@ -124,7 +124,7 @@ TEST(XzDecode, StatedSizes)
     b.header =
         BlockHeader(Lzma2Filter(), static_cast<int64_t>(b.data.size()), static_cast<int64_t>(b.plain.size()));
     Bytes s = StreamOf({b}), out;
-    EXPECT_EQ(Decoding(s, b.plain.size(), &out), XzResult::Ok);
+    EXPECT_EQ(XzDecoding(s, b.plain.size(), &out), XzResult::Ok);
     EXPECT_EQ(out, b.plain);
 }
 
@@ -316,13 +316,13 @@ TEST(XzRefusals, TheGoodStreamDecodes)
 {
     XzBlockParts good = EveryBlock();
     EXPECT_NE((IndexOf({good}, 1).size() - 4) % 4, 1u);
-    EXPECT_EQ(Decoding(StreamOf({good}), good.plain.size()), XzResult::Ok);
+    EXPECT_EQ(XzDecoding(StreamOf({good}), good.plain.size()), XzResult::Ok);
 }
 
 TEST(XzRefusals, EachCheckRefusesFirst)
 {
     for (const Refusal& r : Refusals())
-        EXPECT_EQ(Decoding(r.stream, r.size), r.why) << r.name;
+        EXPECT_EQ(XzDecoding(r.stream, r.size), r.why) << r.name;
 }
 
 // Stricter rules are the ones the fuzz target forgives the reference.

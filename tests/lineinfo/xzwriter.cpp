@@ -383,7 +383,7 @@ XzBlockParts Lzma2Block(const Bytes& chunks, const Bytes& plain, uint8_t dict)
     return {BlockHeader(Lzma2Filter(dict)), Cat({chunks, {0}}), plain};
 }
 
-XzResult Decoding(const Bytes& in, size_t size, Bytes* out)
+XzResult XzDecoding(const Bytes& in, size_t size, Bytes* out)
 {
     Bytes buffer(size + (size == 0));
     XzResult why = XzDecode({in.data(), in.size()}, buffer.data(), size);

@@ -69,4 +69,4 @@ void PutLe32(Bytes& b, size_t at, uint32_t v);
 
 // Decodes in into a buffer of exactly size bytes, so that a write past it is
 // a write past the allocation; the bytes made in out when given.
-XzResult Decoding(const Bytes& in, size_t size, Bytes* out = nullptr);
+XzResult XzDecoding(const Bytes& in, size_t size, Bytes* out = nullptr);
