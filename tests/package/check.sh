@@ -4,6 +4,8 @@
 #   check.sh manual          the manual page renders without warnings
 #   check.sh install         `cmake --install` into a DESTDIR staging prefix
 #   check.sh deb             both packages from cpack, extracted into one root
+#                            (either way the program is the position-independent
+#                            build, its debug file that program's)
 #   check.sh install-lines   the installed program names its lines through the
 #   check.sh deb-lines       build-ID debug file, and only through a matching one
 #   check.sh deb-reproducible  two cpack runs make the same bytes
@@ -51,6 +53,22 @@ debuglink_crc() {
 }
 file_crc() { gzip -c "$1" | tail -c8 | head -c4 | od -An -tx1; }
 
+# The installed program is the position-independent one: ELF type DYN and,
+# static, without a program interpreter (it relocates itself at start-up);
+# a dynamically linked build's names the dynamic loader.
+check_pie() {
+    local header
+    header=$("$READELF" -h "$1") || fail "readelf -h $1"
+    [[ $header =~ Type:\ +DYN ]] || fail "$1 is not position independent: $(grep 'Type:' <<<"$header" | sed 's/^ *//')"
+    local interp
+    interp=$("$READELF" -l -W "$1" | grep -c ' INTERP ' || true)
+    if [ "$STATIC" = 1 ]; then
+        [ "$interp" = 0 ] || fail "the static program $1 names a program interpreter"
+    else
+        [ "$interp" = 1 ] || fail "the dynamically linked program $1 names no program interpreter"
+    fi
+}
+
 # The program under PREFIX gives 2 for 1 2 3 4.
 check_answer() {
     mkdir -p "$work/run"
@@ -66,7 +84,9 @@ check_layout() {
     local id
     id=$(build_id "$program")
     [ ${#id} -ge 8 ] || fail "$program has no GNU build ID"
-    [ "$id" = "$(build_id "$BUILD/tovrax")" ] || fail "$program is not the built program (build ID $id)"
+    [ "$id" = "$(build_id "$BUILD/tovrax_pie")" ] ||
+        fail "$program is not the built position-independent program (build ID $id)"
+    check_pie "$program"
     cmp -s "$prefix/share/doc/tovrax/README.md" "$SOURCE/README.md" || fail "README not installed"
     local doc
     for doc in "$SOURCE"/doc/*.md; do
@@ -365,6 +385,7 @@ debian | debian-clang)
     program=$work/root/usr/bin/tovrax
     [ -x "$program" ] || fail "no /usr/bin/tovrax in the package"
     has_section "$program" .debug_line && fail "the packaged program still holds its line information"
+    check_pie "$program"
     debug=$(debug_path "$program" "$work/root/usr")
     [ -f "$debug" ] || fail "no debug file at ${debug#"$work/root"}"
     [ "$(build_id "$debug")" = "$(build_id "$program")" ] || fail "the debug file holds another build ID"
