@@ -118,26 +118,35 @@ TEST_F(Dwz, EachProgramAloneReportsAsBefore)
 
 // dwz -m over the program and the probe together, as a package of several
 // programs has them: the entries both hold move to a common file that each
-// names. Beside them, the reports are the same as before; without it, the
+// names, by .gnu_debugaltlink or, in DWARF 5's form (-5), by .debug_sup.
+// Beside them, the reports are the same as before; without it, the
 // routines named there go unnamed and the lines stay.
 TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
 {
     std::string program = Copy(ProgramPath(), "plain", "tovrax");
     std::string probe = Copy(ProbePath(), "plain", "probe");
-    std::string programDwz = Copy(ProgramPath(), "multi", "tovrax");
-    std::string probeDwz = Copy(ProbePath(), "multi", "probe");
-    std::string refused = RunDwz("cd " + Q(dir.File("multi")) + " && dwz -m common tovrax probe");
-    if (!refused.empty())
-        GTEST_SKIP() << "dwz cannot rewrite this build: " << refused;
     std::string reports = ProgramReports(program), probeReport = ProbeReport(probe);
-    EXPECT_EQ(ProgramReports(programDwz), reports);
-    EXPECT_EQ(ProbeReport(probeDwz), probeReport);
-    std::filesystem::remove(dir.File("multi/common"));
-    // The program's main routine is named in the common file alone (the
-    // probe's other routines keep names of their own).
-    std::string unnamed = ProgramReports(programDwz);
-    EXPECT_EQ(NamedLines(unnamed), 0) << unnamed;
-    EXPECT_TRUE(std::regex_search(unnamed, std::regex("  \\$A line [0-9]+ of solver/main.cpp"))) << unnamed;
+    struct Form {
+        const char* folder;
+        const char* options;
+    } forms[] = {{"altlink", ""}, {"sup", " -5"}};
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.folder);
+        std::string programDwz = Copy(ProgramPath(), f.folder, "tovrax");
+        std::string probeDwz = Copy(ProbePath(), f.folder, "probe");
+        std::string refused =
+            RunDwz("cd " + Q(dir.File(f.folder)) + " && dwz -m common" + f.options + " tovrax probe");
+        if (!refused.empty())
+            GTEST_SKIP() << "dwz cannot rewrite this build: " << refused;
+        EXPECT_EQ(ProgramReports(programDwz), reports);
+        EXPECT_EQ(ProbeReport(probeDwz), probeReport);
+        std::filesystem::remove(dir.File(std::string(f.folder) + "/common"));
+        // The program's main routine is named in the common file alone (the
+        // probe's other routines keep names of their own).
+        std::string unnamed = ProgramReports(programDwz);
+        EXPECT_EQ(NamedLines(unnamed), 0) << unnamed;
+        EXPECT_TRUE(std::regex_search(unnamed, std::regex("  \\$A line [0-9]+ of solver/main.cpp"))) << unnamed;
+    }
 }
 
 }  // namespace

@@ -15,7 +15,16 @@ static AltRefusal FromAltLink(ByteSpan s, AltLink& out)
     return AltRefusal::None;
 }
 
-static AltRefusal FromSup(ByteSpan s, AltLink& out)
+// The fields of a .debug_sup: version 5, whether this image is itself the
+// shared file, a zero-ended path, then the checksum's size and bytes.
+struct SupFields {
+    bool supplementary;
+    const char* path;
+    size_t pathlen;
+    ByteSpan checksum;
+};
+
+static AltRefusal ReadSup(ByteSpan s, SupFields& out)
 {
     ByteReader r = MakeReader(s);
     uint16_t version = ReadU16(r);
@@ -24,10 +33,8 @@ static AltRefusal FromSup(ByteSpan s, AltLink& out)
         return AltRefusal::SupCut;
     if (version != 5)
         return AltRefusal::SupVersion;
-    if (supplementary != 0)
-        return AltRefusal::SupIsSupplementary;
-    size_t n = 0;
-    const char* path = ReadCString(r, n);
+    out.supplementary = supplementary != 0;
+    out.path = ReadCString(r, out.pathlen);
     if (r.bad)
         return AltRefusal::PathUnended;
     uint64_t size = ReadUleb(r);
@@ -35,8 +42,35 @@ static AltRefusal FromSup(ByteSpan s, AltLink& out)
         return AltRefusal::SupCut;
     if (size == 0)
         return AltRefusal::NoBuildId;
-    out = AltLink{path, n, ByteSpan{s.data + r.pos, static_cast<size_t>(size)}};
+    out.checksum = ByteSpan{s.data + r.pos, static_cast<size_t>(size)};
     return AltRefusal::None;
+}
+
+static AltRefusal FromSup(ByteSpan s, AltLink& out)
+{
+    SupFields f{};
+    AltRefusal why = ReadSup(s, f);
+    if (why == AltRefusal::None && f.supplementary)
+        why = AltRefusal::SupIsSupplementary;
+    if (why == AltRefusal::None)
+        out = AltLink{f.path, f.pathlen, f.checksum};
+    return why;
+}
+
+// Whether the shared file's own .debug_sup (the one that says it is the
+// shared file) carries the checksum the link names: DWARF 5's form, where
+// the shared file need carry no build ID.
+static bool SupChecksumMatches(const DebugImage& d, ByteSpan named)
+{
+    SupFields f{};
+    if (d.sup.size == 0 || ReadSup(d.sup, f) != AltRefusal::None || !f.supplementary)
+        return false;
+    if (f.checksum.size != named.size)
+        return false;
+    for (size_t i = 0; i < named.size; i++)
+        if (f.checksum.data[i] != named.data[i])
+            return false;
+    return true;
 }
 
 AltRefusal ReadAltLink(const DebugImage& d, AltLink& out)
@@ -55,7 +89,7 @@ AltRefusal CheckAltFile(const uint8_t* data, size_t size, const AltLink& link, D
         return AltRefusal::NotImage;
     DebugImage named{};
     named.buildId = link.buildId;
-    if (!SameBuildId(out, named))
+    if (!SameBuildId(out, named) && !SupChecksumMatches(out, link.buildId))
         return AltRefusal::OtherBuildId;
     if (out.info.size == 0 && out.packed[InfoSlot].packing == Packing::None)
         return AltRefusal::NoEntries;

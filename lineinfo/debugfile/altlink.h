@@ -14,7 +14,7 @@
 struct AltLink {
     const char* path;  // as written: absolute, or relative to the directory of the file naming it
     size_t pathlen;
-    ByteSpan buildId;  // the named file's build ID
+    ByteSpan buildId;  // the named file's build ID (.debug_sup: its checksum)
 };
 
 // Why the file an image names was not used; None when it was.
@@ -28,7 +28,7 @@ enum class AltRefusal : uint8_t {
     SupIsSupplementary,  // the image says it is itself the shared file
     NotFound,            // no place holds a file that can be opened
     NotImage,            // the file found is neither ELF nor PE
-    OtherBuildId,        // its build ID is not the one named (or it carries none)
+    OtherBuildId,        // neither its build ID nor its own .debug_sup's checksum is the one named
     NoEntries,           // it holds no .debug_info
     Undecodable,         // its compressed sections do not decode
 };
@@ -47,5 +47,7 @@ AltRefusal ReadAltLink(const DebugImage& d, AltLink& out);
 void AltFilePlaces(const char* dir, size_t dirlen, const AltLink& link, const char* root, DebugPlaces& out);
 
 // Whether the file is the one named: an image carrying the named build ID
-// and holding entries. out receives its image.
+// (or, for a .debug_sup link, a .debug_sup of its own that says it is the
+// shared file, with the named checksum) and holding entries. out receives
+// its image.
 AltRefusal CheckAltFile(const uint8_t* data, size_t size, const AltLink& link, DebugImage& out);

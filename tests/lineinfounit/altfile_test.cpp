@@ -27,6 +27,9 @@ struct AltCase {
     void (*place)(const std::string& dir, const std::string& root, const std::string& id);
     bool named;
     AltRefusal why;
+    // dwz's further options: "-5" names the file by .debug_sup and a
+    // checksum (DWARF 5's form), the common file then carrying no build ID.
+    const char* options = "";
 };
 
 void PrintTo(const AltCase& c, std::ostream* os)
@@ -74,13 +77,14 @@ TEST_P(AltFileTest, NamesOnlyFromTheCheckedFile)
     std::filesystem::copy_file(ProgramFile, program);
     std::filesystem::copy_file(TOVRAX_DEFAULT_PROBE, probe);
     int status = 0;
-    std::string said = RunCapture("cd " + ShellQuote(dir) + " && dwz -m common tovrax probe 2>&1", &status);
+    std::string said =
+        RunCapture("cd " + ShellQuote(dir) + " && dwz -m common " + c.options + " tovrax probe 2>&1", &status);
     // dwz 0.15 does not read clang's DWARF 5 (its .debug_addr): the sanitizer build's.
     if (status != 0 && said.find(".debug_addr") != std::string::npos)
         GTEST_SKIP() << "dwz cannot rewrite this build: " << said;
     ASSERT_EQ(status, 0) << said;
-    std::string id = BuildIdHex(dir + "/common", t.File("scratch"));
-    ASSERT_GE(id.size(), 4u);
+    std::string id = *c.options ? "" : BuildIdHex(dir + "/common", t.File("scratch"));
+    ASSERT_TRUE(*c.options || id.size() >= 4);
     c.place(dir, root, id);
     uint64_t start = 0, size = 0;
     MainProgram(start, size);
@@ -157,7 +161,23 @@ INSTANTIATE_TEST_SUITE_P(
                     file.replace(where, bytes.size(), bytes);
                     WriteFile(common, file);
                 },
-                false, AltRefusal::Undecodable}),
+                false, AltRefusal::Undecodable},
+        AltCase{"SupBesideTheProgram", [](const std::string&, const std::string&, const std::string&) {}, true,
+                AltRefusal::None, "-5"},
+        AltCase{"SupOfAnotherChecksum",
+                [](const std::string& dir, const std::string&, const std::string&) {
+                    // The last byte of the checksum the common file's own
+                    // .debug_sup carries (its section's last byte), changed.
+                    std::string common = dir + "/common", section = common + ".sup";
+                    Shell(Objcopy() + "--dump-section .debug_sup=" + ShellQuote(section) + " " +
+                          ShellQuote(common) + " " + ShellQuote(common + ".o"));
+                    std::string sup = ReadFile(section), file = ReadFile(common);
+                    size_t where = file.find(sup);
+                    ASSERT_NE(where, std::string::npos);
+                    file[where + sup.size() - 1] = static_cast<char>(~file[where + sup.size() - 1]);
+                    WriteFile(common, file);
+                },
+                false, AltRefusal::OtherBuildId, "-5"}),
     [](const ::testing::TestParamInfo<AltCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
