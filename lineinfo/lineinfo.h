@@ -10,14 +10,16 @@
 // calls, no heap, no exceptions, small stack, so they may run in the fault
 // handler on its own stack. They keep static state, one call at a time,
 // not reentrant: a lookup's budget (dwarf/budget.cpp) and the indexes of
-// the abbreviation tables it read, about 130 KB (dwarf/abbrev.cpp); the CRC-32 tables built at the first checksum
-// (debugfile/debuglink.cpp); the fixed zlib tables built at the first fixed
-// block (decode/inflate.cpp); the Zstandard decoder's tables and literal
-// buffer, about 145 KB (decode/zstd.cpp); the xz decoder's LZMA probability
-// model, about 28 KB (decode/xz.cpp), and its CRC-64 tables built at the
-// first CRC-64 check (decode/xzcrc64.cpp); and the work counts of
-// workcounts.h. What the run-time keeps between lookups (the known sources,
-// the unusable flag) is in runtime/linesources.cpp and lineinfounit.cpp.
+// the abbreviation tables it read, about 130 KB (dwarf/abbrev.cpp); the
+// CRC-32 and CRC-64 tables, built at the first checksum of each kind
+// (bytes/crc.h, used by debugfile/debuglink.cpp and decode/xzcrc64.cpp); the
+// fixed zlib tables built at the first fixed block (decode/inflate.cpp); the
+// Zstandard decoder's tables and literal buffer, about 145 KB
+// (decode/zstd.cpp); the xz decoder's LZMA probability model, about 28 KB
+// (decode/xz.cpp); and the work counts of workcounts.h. What the run-time
+// keeps between lookups (the known sources, the unusable flag, the shared
+// file, the decoded embedded symbol table) is in runtime/linesources.cpp,
+// symbolsources.cpp and lineinfounit.cpp.
 
 struct LineAnswer {
     BoundedString routine;  // unqualified name of the outermost routine
