@@ -2,7 +2,8 @@
 // file is found where the program names it or by its build ID under the
 // debug root, checked by its build ID, and read beside the program's own
 // information; one that is missing or refused leaves the routines unnamed,
-// the lines still there, and says why.
+// the lines still there, and says why. Found, it is kept for the later
+// lines of a report while it is the same file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
