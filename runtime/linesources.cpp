@@ -10,14 +10,17 @@
 
 static MappedFile Image;
 static MappedFile DebugFile;
-// The file the information's shared entries were moved to, its image and
-// its decoded compressed sections: found, mapped and read again at each
-// opening, and closed with the others.
+// The file the information's shared entries were moved to and its image:
+// mapped at each opening and closed with the others. What the search for
+// it found is kept while the information is in the same files, and so are
+// its decoded compressed sections while it is the same file.
 static MappedFile AltFile;
 static DebugImage AltImage;
 static MappedMemory AltUnpacked;
+static bool AltUnpackedWhole;  // AltUnpacked holds every section of the known file decoded
 static AltRefusal AltWhy = AltRefusal::NoLink;
 static KnownSources Known;
+static KnownAltFile KnownAlt;
 // The compressed sections of the information, decoded: kept with what an
 // opening learned for the later lookups of the process, while the files are
 // the same (a report decodes them once, however many lines it has);
@@ -30,6 +33,14 @@ static void ForgetUnpacked()
 {
     do_unmapmemory(Unpacked);
     UnpackedWhole = false;
+}
+
+// Leaves the shared file to be searched for again, and decoded again.
+static void ForgetAltFile()
+{
+    KnownAlt.searched = false;
+    do_unmapmemory(AltUnpacked);
+    AltUnpackedWhole = false;
 }
 
 const void* DecodedSectionsAt()
@@ -52,7 +63,6 @@ void CloseLineSources()
     do_unmapfile(Image);
     do_unmapfile(DebugFile);
     do_unmapfile(AltFile);
-    do_unmapmemory(AltUnpacked);
 }
 
 AltRefusal AltFileRefusal()
@@ -164,11 +174,32 @@ static AltRefusal FindAltFile(const DebugImage& d)
             continue;
         AltImage = DebugImage{};
         why = CheckAltFile(AltFile.data, AltFile.size, link, AltImage);
-        if (why == AltRefusal::None)
+        if (why == AltRefusal::None) {
+            RememberAltFile(KnownAlt, why, places.place[i].path, SourceIdentity(AltFile), AltImage,
+                            AltFile.data);
             return why;
+        }
         do_unmapfile(AltFile);
     }
     return why;
+}
+
+// The shared file as the last search found it, while it is the same file:
+// mapped again, its image read from where its sections were. A refusal
+// holds as it was. False when there was no search, or the file found is
+// gone or changed.
+static bool OpenAltAsKnown()
+{
+    if (!KnownAlt.searched)
+        return false;
+    if (KnownAlt.why != AltRefusal::None)
+        return true;
+    if (!do_mapfile(KnownAlt.path, AltFile) || !SameIdentity(SourceIdentity(AltFile), KnownAlt.identity)) {
+        do_unmapfile(AltFile);
+        return false;
+    }
+    AltImage = ImageAt(KnownAlt.layout, AltFile.data);
+    return true;
 }
 
 // Puts the shared file's image beside d when d names one that is found.
@@ -176,23 +207,36 @@ static void AttachAltFile(DebugImage& d)
 {
     d.alt = nullptr;
     do_unmapfile(AltFile);
-    AltWhy = FindAltFile(d);
+    if (!OpenAltAsKnown()) {
+        ForgetAltFile();
+        AltWhy = FindAltFile(d);
+        if (AltWhy != AltRefusal::None)
+            RememberAltFile(KnownAlt, AltWhy, nullptr, FileIdentity{}, DebugImage{}, nullptr);
+    }
+    AltWhy = KnownAlt.why;
     if (AltWhy == AltRefusal::None)
         d.alt = &AltImage;
 }
 
-// Decodes the shared file's compressed sections; without them its image is
-// left aside.
+// Puts the shared file's compressed sections in place, decoding them
+// unless an earlier lookup of the same file did; without them its image is
+// left aside, and so it stays while the file is the same.
 static void UnpackAltFile(DebugImage& d)
 {
     if (d.alt == nullptr)
         return;
     size_t size = 0;
-    do_unmapmemory(AltUnpacked);
-    bool ok = UnpackedSize(AltImage, size) &&
-              (size == 0 || (do_mapmemory(size, AltUnpacked) &&
-                             UnpackSections(AltImage, AltUnpacked.data, AltUnpacked.size)));
+    bool ok = UnpackedSize(AltImage, size);
+    if (ok && size != 0 && AltUnpackedWhole) {
+        ok = PlaceUnpacked(AltImage, AltUnpacked.data, AltUnpacked.size);
+    } else if (ok && size != 0) {
+        do_unmapmemory(AltUnpacked);
+        ok = do_mapmemory(size, AltUnpacked) && UnpackSections(AltImage, AltUnpacked.data, AltUnpacked.size);
+        AltUnpackedWhole = ok;
+    }
     if (!ok) {
+        ForgetAltFile();
+        RememberAltFile(KnownAlt, AltRefusal::Undecodable, nullptr, FileIdentity{}, DebugImage{}, nullptr);
         AltWhy = AltRefusal::Undecodable;
         d.alt = nullptr;
     }
@@ -216,6 +260,7 @@ static Opening OpenInformation(DebugImage& d, uint64_t& bias)
         return Opening::Open;
     Known.known = false;
     ForgetUnpacked();
+    ForgetAltFile();
     DebugImage exe{};
     if (!ReadAnyImage(Image.data, Image.size, exe))
         return Opening::Never;
@@ -249,4 +294,5 @@ void ReleaseLineSources()
 {
     CloseLineSources();
     ForgetUnpacked();
+    ForgetAltFile();
 }

@@ -20,16 +20,17 @@ enum class Opening { Open, NotNow, Never };
 
 // Opens the sources: d is the image of the information and bias what the
 // program was moved by since link time, when Open. When the information
-// names a file its shared entries were moved to, that file is found,
-// checked and mapped too, and d.alt is its image.
+// names a file its shared entries were moved to, that file is mapped too
+// and d.alt is its image: found and checked by the first opening, and again
+// once the file found is gone or changed; a refusal holds while the
+// information is in the same files.
 Opening OpenLineSources(DebugImage& d, uint64_t& bias);
 void CloseLineSources();
 // Puts the decoded bytes of d's compressed sections in place, decoding
-// them unless an earlier lookup of the same files did; those of the shared
-// file are decoded at each lookup, and when they do not decode the file is
-// left aside (Undecodable). False when they do
-// not decode (or no memory is given for them): the information is then
-// unusable.
+// them unless an earlier lookup of the same files did; so too those of the
+// shared file, which is left aside (Undecodable) when they do not decode.
+// False when the information's own do not decode (or no memory is given
+// for them): the information is then unusable.
 bool UnpackLineSources(DebugImage& d);
 // Why the last opening did not use a shared file (None when it did).
 AltRefusal AltFileRefusal();

@@ -119,8 +119,10 @@ TEST_F(Dwz, EachProgramAloneReportsAsBefore)
 // dwz -m over the program and the probe together, as a package of several
 // programs has them: the entries both hold move to a common file that each
 // names, by .gnu_debugaltlink or, in DWARF 5's form (-5), by .debug_sup.
-// Beside them, the reports are the same as before; without it, the
-// routines named there go unnamed and the lines stay.
+// Beside them, the reports are the same as before, also with the common
+// file's sections compressed (decoded for the first line of a report and
+// kept for the others); without it, the routines named there go unnamed and
+// the lines stay.
 TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
 {
     std::string program = Copy(ProgramPath(), "plain", "tovrax");
@@ -129,7 +131,8 @@ TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
     struct Form {
         const char* folder;
         const char* options;
-    } forms[] = {{"altlink", ""}, {"sup", " -5"}};
+        bool compressed = false;
+    } forms[] = {{"altlink", ""}, {"sup", " -5"}, {"compressed", "", true}};
     for (const Form& f : forms) {
         SCOPED_TRACE(f.folder);
         std::string programDwz = Copy(ProgramPath(), f.folder, "tovrax");
@@ -138,6 +141,13 @@ TEST_F(Dwz, ProgramsSharingACommonFileReportAsBefore)
             RunDwz("cd " + Q(dir.File(f.folder)) + " && dwz -m common" + f.options + " tovrax probe");
         if (!refused.empty())
             GTEST_SKIP() << "dwz cannot rewrite this build: " << refused;
+        if (f.compressed) {
+            std::string common = dir.File(std::string(f.folder) + "/common");
+            int status = 0;
+            std::string said = RunCapture(
+                ProgramTool("objcopy") + " --compress-debug-sections=zlib " + Q(common) + " 2>&1", &status);
+            ASSERT_EQ(status, 0) << said;
+        }
         EXPECT_EQ(ProgramReports(programDwz), reports);
         EXPECT_EQ(ProbeReport(probeDwz), probeReport);
         std::filesystem::remove(dir.File(std::string(f.folder) + "/common"));

@@ -20,3 +20,16 @@ void RememberSources(KnownSources& k, const FileIdentity& exe, uint64_t exeAncho
     k.layout = LayoutOf(d, holder);
     k.known = true;
 }
+
+void RememberAltFile(KnownAltFile& k, AltRefusal why, const char* path, const FileIdentity& identity,
+                     const DebugImage& alt, const uint8_t* holder)
+{
+    k.searched = true;
+    k.why = why;
+    TextBuilder b{k.path, sizeof k.path, 0, true, false};
+    PutString(b, why == AltRefusal::None ? path : nullptr);
+    if (why != AltRefusal::None)
+        return;
+    k.identity = identity;
+    k.layout = LayoutOf(alt, holder);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "lineinfo/debugfile/altlink.h"
 #include "lineinfo/debugfile/debugfile.h"
 #include "lineinfo/image/image.h"
 
@@ -33,3 +34,21 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 // debugPath when debugPath is not null).
 void RememberSources(KnownSources& k, const FileIdentity& exe, uint64_t exeAnchor, const DebugImage& d,
                      const uint8_t* holder, const char* debugPath, const FileIdentity& debug);
+
+// The file the information's shared entries were moved to, as the opening
+// that searched for it found it: kept while the information is in the same
+// files. Found, it is known by where it was found, its identity and where
+// its sections lie, and its decoded sections are kept beside; refused, the
+// refusal holds for the rest of the process, as a missing debug file does.
+struct KnownAltFile {
+    bool searched;
+    AltRefusal why;  // None when found and checked
+    char path[DebugPathSize];
+    FileIdentity identity;
+    ImageLayout layout;
+};
+
+// Keeps a search's outcome: why it refused, or (why None) the image alt of
+// the file at path with the given identity, whose bytes start at holder.
+void RememberAltFile(KnownAltFile& k, AltRefusal why, const char* path, const FileIdentity& identity,
+                     const DebugImage& alt, const uint8_t* holder);
