@@ -89,24 +89,8 @@ TEST(AltStack, OverflowInTheReportEndsAsAStackOverflow)
 }
 
 // Faults by a store to address 0 with the frame pointer at frame, where the
-// handler's report starts its walk; false on a processor this test has no
-// such store for, which fails the test: each processor gives one.
-bool FaultWithFrame(Frame* frame)
-{
-#if defined(__x86_64__)
-    asm volatile("movq %0, %%rbp\n\tmovb $0, 0" : : "r"(frame) : "memory");
-    __builtin_unreachable();
-#elif defined(__aarch64__)
-    asm volatile("mov x29, %0\n\tmov x1, #0\n\tstrb wzr, [x1]" : : "r"(frame) : "x1", "memory");
-    __builtin_unreachable();
-#elif defined(__riscv) && __riscv_xlen == 64
-    asm volatile("mv s0, %0\n\tsb zero, 0(zero)" : : "r"(frame) : "memory");
-    __builtin_unreachable();
-#else
-    (void)frame;
-    return false;
-#endif
-}
+// handler's report starts its walk: each processor's teststubs.cpp.
+extern "C" [[noreturn]] void FaultWithFramePointer(Frame* frame);
 
 // The walk of a fault's report runs in the fault handler; when it reaches
 // an unreadable frame the second fault unwinds the guard from inside the
@@ -117,12 +101,12 @@ TEST(FaultHandler, WalkThatFaultsInsideTheHandlerEndsQuietly)
     Frame* a = ChainIntoUnmapped(s);
     RunResult r = RunInChild([&] {
         StartRunTime();
-        if (!FaultWithFrame(a))
-            _exit(77);
+        FaultWithFramePointer(a);
     });
-    ASSERT_FALSE(r.exited && r.status == 77) << "no frame-pointer store for this processor in FaultWithFrame";
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 216);
+    // The walk took the forged chain: both of its frames, then the end.
+    EXPECT_NE(r.out.find(Plain(0xA1) + "\r\n" + Plain(0xB2) + "\r\n\r\n"), std::string::npos) << r.out;
     std::vector<std::string> lines = Lines(r);
     ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_EQ(lines[0].rfind("Runtime error 216 at $", 0), 0u);

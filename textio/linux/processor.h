@@ -81,6 +81,11 @@
 //     preserves, the stack pointer and the return address. GuardedCall sets
 //     GuardState.active while fn runs and returns true; GuardUnwind clears
 //     it and makes GuardedCall return false.
+//
+// teststubs.cpp (assembly, linked into the unit tests only):
+//   - FaultWithFramePointer(frame): sets the frame pointer to frame and
+//     stores to address 0, so that a fault's report walks from a frame
+//     chain the test forged; never returns.
 
 #if defined(__x86_64__)
 #include "textio/linux/x86_64/kernel.h"

@@ -1,0 +1,13 @@
+// The x86-64 stub the fault handler's tests take from the processor
+// (processor.h): a store to address 0 with the frame pointer set to a
+// frame the test forged, where the handler's report starts its walk.
+asm(R"(
+    .text
+    .globl FaultWithFramePointer
+    .type FaultWithFramePointer, @function
+FaultWithFramePointer:
+    movq %rdi, %rbp
+    movb $0, 0
+    ud2
+    .size FaultWithFramePointer, .-FaultWithFramePointer
+)");
