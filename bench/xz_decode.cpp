@@ -41,28 +41,21 @@ int main(int argc, char** argv)
         std::vector<uint8_t> ours(size), theirs(size);
         // Enough calls per round for about 50 ms of work.
         int calls = static_cast<int>(2e6 / static_cast<double>(size + 1000)) + 1;
-        double bestOurs = 1e30, bestTheirs = 1e30;
-        bool ok = true;
-        for (int round = 0; round < 9; round++) {
-            double t0 = Now();
-            for (int k = 0; k < calls; k++)
-                ok &= XzDecode({in.data(), in.size()}, ours.data(), ours.size()) == XzResult::Ok;
-            double t1 = Now();
-            for (int k = 0; k < calls; k++)
-                ok &= TheirDecode(in, theirs);
-            double t2 = Now();
-            bestOurs = std::min(bestOurs, (t1 - t0) / calls);
-            bestTheirs = std::min(bestTheirs, (t2 - t1) / calls);
-        }
-        if (!ok || ours != theirs) {
+        BestTimes best = BestOfRounds(
+            9, calls,
+            [&] {
+                return XzDecode({in.data(), in.size()}, ours.data(), ours.size()) == XzResult::Ok;
+            },
+            [&] { return TheirDecode(in, theirs); });
+        if (!best.ok || ours != theirs) {
             std::fprintf(stderr, "%s: the decoders disagree\n", argv[a]);
             status = 1;
             continue;
         }
         const char* name = std::strrchr(argv[a], '/');
         std::printf("  %-28s %10zu %10llu %12.0f %12.0f %7.2fx\n", name ? name + 1 : argv[a], in.size(),
-                    static_cast<unsigned long long>(size), static_cast<double>(size) / bestOurs / 1e6,
-                    static_cast<double>(size) / bestTheirs / 1e6, bestOurs / bestTheirs);
+                    static_cast<unsigned long long>(size), static_cast<double>(size) / best.ours / 1e6,
+                    static_cast<double>(size) / best.theirs / 1e6, best.ours / best.theirs);
     }
     return status;
 }

@@ -72,23 +72,19 @@ static Bytes Flushed(const Bytes& data, size_t every)
 static bool Compare(ZSTD_DCtx* context, const char* name, const Bytes& packed, size_t size)
 {
     Bytes ours(size), theirs(size);
-    double bestOurs = 1e30, bestTheirs = 1e30;
-    bool ok = true;
-    for (int round = 0; round < 7; round++) {
-        double t0 = Now();
-        ok &= ZstdDecode(packed.data(), packed.size(), ours.data(), ours.size()) == ZstdResult::Ok;
-        double t1 = Now();
-        ok &= ZSTD_decompressDCtx(context, theirs.data(), theirs.size(), packed.data(), packed.size()) == size;
-        double t2 = Now();
-        bestOurs = std::min(bestOurs, t1 - t0);
-        bestTheirs = std::min(bestTheirs, t2 - t1);
-    }
-    if (!ok || ours != theirs) {
+    BestTimes best = BestOfRounds(
+        7, 1,
+        [&] { return ZstdDecode(packed.data(), packed.size(), ours.data(), ours.size()) == ZstdResult::Ok; },
+        [&] {
+            return ZSTD_decompressDCtx(context, theirs.data(), theirs.size(), packed.data(), packed.size()) ==
+                   size;
+        });
+    if (!best.ok || ours != theirs) {
         std::fprintf(stderr, "%s: the decoders disagree\n", name);
         return false;
     }
-    std::printf("  %-40s %10zu %10zu %10.2f %10.2f %7.2fx\n", name, packed.size(), size, bestOurs * 1e3,
-                bestTheirs * 1e3, bestOurs / bestTheirs);
+    std::printf("  %-40s %10zu %10zu %10.2f %10.2f %7.2fx\n", name, packed.size(), size, best.ours * 1e3,
+                best.theirs * 1e3, best.ours / best.theirs);
     return true;
 }
 
@@ -109,28 +105,21 @@ int main(int argc, char** argv)
         std::vector<unsigned char> ours(size), theirs(size);
         // Enough calls per round for about 20 ms of work.
         int calls = static_cast<int>(2e7 / static_cast<double>(size + 1000)) + 1;
-        double bestOurs = 1e30, bestTheirs = 1e30;
-        bool ok = true;
-        for (int round = 0; round < 15; round++) {
-            double t0 = Now();
-            for (int k = 0; k < calls; k++)
-                ok &= ZstdDecode(in.data(), in.size(), ours.data(), ours.size()) == ZstdResult::Ok;
-            double t1 = Now();
-            for (int k = 0; k < calls; k++)
-                ok &= ZSTD_decompressDCtx(context, theirs.data(), theirs.size(), in.data(), in.size()) == size;
-            double t2 = Now();
-            bestOurs = std::min(bestOurs, (t1 - t0) / calls);
-            bestTheirs = std::min(bestTheirs, (t2 - t1) / calls);
-        }
-        if (!ok || ours != theirs) {
+        BestTimes best = BestOfRounds(
+            15, calls,
+            [&] { return ZstdDecode(in.data(), in.size(), ours.data(), ours.size()) == ZstdResult::Ok; },
+            [&] {
+                return ZSTD_decompressDCtx(context, theirs.data(), theirs.size(), in.data(), in.size()) == size;
+            });
+        if (!best.ok || ours != theirs) {
             std::fprintf(stderr, "%s: the decoders disagree\n", argv[a]);
             status = 1;
             continue;
         }
         const char* name = std::strrchr(argv[a], '/');
         std::printf("  %-28s %10zu %10llu %12.0f %12.0f %7.2fx\n", name ? name + 1 : argv[a], in.size(), size,
-                    static_cast<double>(size) / bestOurs / 1e6, static_cast<double>(size) / bestTheirs / 1e6,
-                    bestOurs / bestTheirs);
+                    static_cast<double>(size) / best.ours / 1e6, static_cast<double>(size) / best.theirs / 1e6,
+                    best.ours / best.theirs);
     }
     // The largest file's content, as the text the small blocks hold.
     Bytes text;
