@@ -92,11 +92,23 @@ TEST(Hostile, IndexIsNotTakenFromAnEarlierLookup)
     EXPECT_EQ(a.line, 11);
 }
 
-// Units sharing one table of high codes: the table is indexed once per
-// lookup, and the routines are named.
-TEST(Hostile, SharedTableIsIndexedOnce)
+// Units taking their abbreviation tables in turn, one table for all or
+// several, as a file whose shared entries were moved into partial units has
+// them: each table is indexed once per lookup however many units use it,
+// so the budget is not spent on indexing it again, every routine is named
+// and the line program gives the line.
+struct SharedTablesCase {
+    const char* name;
+    int tables;
+    int units;
+};
+
+class SharedTables : public ::testing::TestWithParam<SharedTablesCase> {};
+
+TEST_P(SharedTables, EachTableIsIndexedOncePerLookup)
 {
-    CraftedImage m = SharedTablesImage(1 << 20, 1, 4000);
+    const SharedTablesCase& c = GetParam();
+    CraftedImage m = SharedTablesImage(1 << 20, c.tables, c.units);
     DebugImage d = m.Image();
     for (uint64_t t : m.targets) {
         uint64_t builds = AbbrevIndexBuilds();
@@ -104,44 +116,19 @@ TEST(Hostile, SharedTableIsIndexedOnce)
         ASSERT_TRUE(LookupLine(d, t, a));
         EXPECT_EQ(Text(a.routine), "r") << std::hex << t;
         EXPECT_NE(a.line, 0);
-        EXPECT_EQ(AbbrevIndexBuilds() - builds, 1u);
+        EXPECT_GE(AbbrevIndexBuilds() - builds, 1u);
+        EXPECT_LE(AbbrevIndexBuilds() - builds, static_cast<uint64_t>(c.tables));
         EXPECT_LE(BudgetSpent(), Allowed(d));
     }
 }
 
-// Units taking two large tables in turn would rebuild the index for every
-// unit; the budget stops that, and the line program still gives the line.
-TEST(Hostile, AlternatingTablesStayWithinTheBudget)
-{
-    CraftedImage m = SharedTablesImage(1 << 20, 2, 4000);
-    DebugImage d = m.Image();
-    for (uint64_t t : m.targets) {
-        uint64_t builds = AbbrevIndexBuilds();
-        LineAnswer a{};
-        ASSERT_TRUE(LookupLine(d, t, a));
-        EXPECT_NE(a.line, 0);
-        EXPECT_LE(BudgetSpent(), Allowed(d));
-        EXPECT_LT(AbbrevIndexBuilds() - builds, 20u);
-    }
-}
-
-// Units taking eight tables in turn, as a file whose shared entries were
-// moved into partial units has them: each table is indexed once per lookup,
-// so the budget is not spent on indexing them again and every routine is
-// named.
-TEST(Hostile, TablesTakenInTurnAreIndexedOnceEach)
-{
-    CraftedImage m = SharedTablesImage(1 << 20, 8, 1000);
-    DebugImage d = m.Image();
-    for (uint64_t t : m.targets) {
-        uint64_t builds = AbbrevIndexBuilds();
-        LineAnswer a{};
-        ASSERT_TRUE(LookupLine(d, t, a));
-        EXPECT_EQ(Text(a.routine), "r") << std::hex << t;
-        EXPECT_LE(AbbrevIndexBuilds() - builds, 8u);
-        EXPECT_LE(BudgetSpent(), Allowed(d));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Hostile, SharedTables,
+                         ::testing::Values(SharedTablesCase{"OneTableForAll", 1, 4000},
+                                           SharedTablesCase{"TwoTablesInTurn", 2, 4000},
+                                           SharedTablesCase{"EightTablesInTurn", 8, 1000}),
+                         [](const ::testing::TestParamInfo<SharedTablesCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // Routines all naming one long range list: the list is not walked once per
 // routine without end.
